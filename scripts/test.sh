@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, starts Xvfb and the local servers, runs every test and stops them again.
+# Exits non-zero when anything fails.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+bash "$ROOT/scripts/install-deps.sh"
+BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+build_project "$BUILD_DIR"
+
+RUN_DIR=$(mktemp -d /tmp/bramblenest-test.XXXXXX)
+SERVERS_STARTED=()
+cleanup() {
+    local code=$?
+    for s in "${SERVERS_STARTED[@]}"; do
+        bash "$ROOT/scripts/$s.sh" stop --dir "$RUN_DIR/$s" >/dev/null 2>&1 || true
+    done
+    stop_xvfb
+    rm -rf "$RUN_DIR"
+    exit $code
+}
+trap cleanup EXIT INT TERM
+
+export_qt_settings "$RUN_DIR"
+# Nothing a test does may touch the real user's settings or cache.
+export XDG_CONFIG_HOME=$RUN_DIR/config XDG_CACHE_HOME=$RUN_DIR/cache
+start_xvfb "$RUN_DIR"
+
+# The local servers: on their usual ports, or on free ones when those are taken.
+start_server() {
+    local name=$1 port=$2
+    shift 2
+    local rc=0
+    bash "$ROOT/scripts/$name.sh" start --dir "$RUN_DIR/$name" --port "$port" "$@" || rc=$?
+    if [ $rc -eq 2 ]; then
+        log "port $port is taken; $name runs on a free port for the tests"
+        bash "$ROOT/scripts/$name.sh" start --dir "$RUN_DIR/$name" --port auto "$@"
+    elif [ $rc -ne 0 ]; then
+        return $rc
+    fi
+    SERVERS_STARTED+=("$name")
+}
+if [ -f "$ROOT/scripts/demo-site.sh" ]; then
+    start_server demo-site 8765
+    export BN_TEST_SITE_BASE=$(cat "$RUN_DIR/demo-site/base")
+fi
+if [ -f "$ROOT/scripts/central-server.sh" ]; then
+    start_server central-server 3306 --site-base "${BN_TEST_SITE_BASE:-http://127.0.0.1:8765}"
+    export BN_TEST_DB_PORT=$(cat "$RUN_DIR/central-server/port")
+fi
+
+failed=0
+# The servers' own checks.
+for check in "$ROOT/central/tests/test_procedures.sh" "$ROOT/site/tests/run.sh"; do
+    if [ -f "$check" ]; then
+        log "running $check"
+        bash "$check" || failed=1
+    fi
+done
+(cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600) || failed=1
+
+if [ $failed -ne 0 ]; then
+    log "TESTS FAILED"
+    exit 1
+fi
+log "all tests passed"

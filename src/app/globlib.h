@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+class TKeyboardLock;
+
+// Platform ids of the Windows version classification.
+enum : int { PlatformWin9x = 1, PlatformWinNT = 2 };
+
+// The Windows version class of (platform id, major, minor, service-pack text): 0 for an unknown or unlisted
+// version, 1..9 for the listed ones (7 is XP, 9 is Windows 7).
+std::uint8_t ClassifyWindowsVersion(int platformId, unsigned major, unsigned minor,
+                                    const QString& servicePack);
+
+// The text without double quotes, percent signs, apostrophes and asterisks.
+QString StripQuoteChars(const QString& text);
+
+// The program's small system services.
+class TGlobLib {
+public:
+    // The scratch folder lives in the per-user cache ($XDG_CACHE_HOME/bramblenest/temp_import/); the
+    // program's folder is the folder of the running executable. Tests pass their own folders.
+    static QString DefaultTempImportDir();
+    static QString ProgramDir();
+
+    // Creates the scratch folder when missing and deletes every file directly inside it.
+    explicit TGlobLib(const QString& tempImportDir = DefaultTempImportDir(),
+                      const QString& appDir = ProgramDir());
+    ~TGlobLib();
+
+    const QString TempImportDir; // ends with "/"
+    const QString AppDir;        // ends with "/"
+
+    // A new random GUID text: braced, upper case, 38 characters.
+    static QString CreateGuidString();
+    // A Linux system is a current, fully supported system: class 9.
+    static std::uint8_t WindowsVersionClass();
+    static QString StripQuoteChars(const QString& text) { return ::StripQuoteChars(text); }
+
+    // Keyboard lock: Ctrl+Esc, Alt+Tab, Alt+Esc, Alt+F4 and the Super keys do nothing while it is on.
+    void SetKeyboardLock(bool on);
+    bool KeyboardLocked() const;
+
+    // Rounded corners (20 x 20) over the control's rectangle. Defined with the windows.
+    static void RoundCorners(QWidget* control);
+
+private:
+    std::unique_ptr<TKeyboardLock> FKeyboardLock;
+};
+
+// The running program's version text for display.
+class TAppLib {
+public:
+    QString Version;
+};
+
+// Process-wide instances, created and released by the start-up sequence.
+extern TGlobLib* GlobLib;
+extern TAppLib* AppLib;

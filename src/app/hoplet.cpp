@@ -1,0 +1,125 @@
+#include "app/hoplet.h"
+
+#include "app/globlib.h"
+#include "app/message_box.h"
+#include "app/nest_application.h"
+#include "app/nest_splash.h"
+#include "platform/file_version.h"
+#include "platform/instance_lock.h"
+#include "platform/nest_error.h"
+#include "platform/reg_store.h"
+
+#include <QDir>
+
+#include <QLabel>
+
+#include <fenv.h>
+#include <memory>
+
+namespace {
+
+const char* const ModulePathKey = "\\Software\\Python\\PythonCore\\2.3\\PythonPath";
+
+// Waiting for an older copy that is handing over to this one after an update.
+constexpr int HandOverWaitMs = 180000;
+
+class THoplet {
+public:
+    THoplet(TNestApplication& app, TInstanceLock& lock) : FApp(app), FLock(lock) {}
+    int Run();
+
+private:
+    void StartUp();
+    void Shutdown();
+
+    TNestApplication& FApp;
+    TInstanceLock& FLock;
+};
+
+int THoplet::Run() {
+    int result = 0;
+    try {
+        StartUp();
+        // The message loop runs until the last window closes or termination is requested.
+        result = FApp.RunMessageLoop();
+    } catch (const std::exception& e) {
+        ShowMessageBox(ErrorText(e), 0, mbOK, nullptr);
+        result = 1;
+    }
+    Shutdown();
+    return result;
+}
+
+void THoplet::StartUp() {
+    // 1. System services; the scratch folder is emptied.
+    GlobLib = new TGlobLib();
+
+    // 2. Older systems lose some features.
+    if (TGlobLib::WindowsVersionClass() < 4)
+        ShowMessageBox(
+            QStringLiteral("Bramblenest has deteced that you are using an older version of windows. "
+                           "Some features will be turend off."),
+            1, mbOK, nullptr);
+
+    // 4. The splash window, painted at once: no message loop runs yet.
+    frmNestFlash = new TfrmNestFlash(nullptr);
+    frmNestFlash->show();
+    frmNestFlash->Repaint();
+
+    // 5. The interpreter's module path; a store that cannot be opened is passed over.
+    try {
+        QString programDir = GlobLib->AppDir;
+        programDir.chop(1);
+        WriteInterpreterModulePath(TRegStore::Default(), programDir);
+    } catch (const std::exception&) {
+    }
+
+    // 6. Floating-point exceptions give special values instead of errors for the rest of the process.
+    ::fedisableexcept(FE_ALL_EXCEPT);
+
+    // 7. The application's title.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Bramblenest"));
+
+    // 9. Paint the splash and serve the waiting window messages.
+    frmNestFlash->Repaint();
+
+    // 15. The running program's version, read back from the program file.
+    AppLib = new TAppLib();
+    AppLib->Version = ReadFileVersionText(QCoreApplication::applicationFilePath());
+    frmNestFlash->lblVersion->setText(QStringLiteral("Version: ") + AppLib->Version);
+    frmNestFlash->Repaint();
+}
+
+void THoplet::Shutdown() {
+    delete GlobLib;
+    GlobLib = nullptr;
+    delete frmNestFlash;
+    frmNestFlash = nullptr;
+    delete AppLib;
+    AppLib = nullptr;
+}
+
+} // namespace
+
+void WriteInterpreterModulePath(TRegStore& store, const QString& programDir) {
+    const QString d = QDir::fromNativeSeparators(programDir);
+    store.WriteString(QString::fromLatin1(ModulePathKey), QString(),
+                      d + QStringLiteral("/Python23/Lib;") + d + QStringLiteral("/Python23/DLLs;") + d +
+                          QStringLiteral("/Python23/Lib/lib-tk"));
+}
+
+int hoplet(int argc, char** argv) {
+    TNestApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("bramblenest"));
+
+    // One program per user. A copy that replaces an older one after an update waits for it to finish.
+    TInstanceLock lock;
+    if (!lock.TryAcquire()) {
+        const bool handOver = lock.HandOverPending();
+        if (!handOver || !lock.AcquireWaiting(HandOverWaitMs)) {
+            ShowMessageBox(QStringLiteral("Bramblenest is already running."), 1, mbOK, nullptr);
+            return 1;
+        }
+    }
+    return THoplet(app, lock).Run();
+}

@@ -1,0 +1,73 @@
+#include "platform/keyboard_lock.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+bool KeyboardLockSwallows(int key, Qt::KeyboardModifiers modifiers) {
+    switch (key) {
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Meta:
+        return true;
+    case Qt::Key_Escape:
+        return modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::AltModifier);
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_F4:
+        return modifiers.testFlag(Qt::AltModifier);
+    default:
+        return false;
+    }
+}
+
+TKeyboardLock::TKeyboardLock(QObject* parent) : QObject(parent) {}
+
+TKeyboardLock::~TKeyboardLock() {
+    SetOn(false);
+}
+
+void TKeyboardLock::SetOn(bool on) {
+    if (on == FOn)
+        return;
+    FOn = on;
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (on) {
+        if (app) {
+            app->installEventFilter(this);
+            FFocusConnection =
+                connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow* w) { MoveGrab(w); });
+            MoveGrab(QGuiApplication::focusWindow());
+        }
+    } else {
+        if (app)
+            app->removeEventFilter(this);
+        disconnect(FFocusConnection);
+        MoveGrab(nullptr);
+    }
+}
+
+void TKeyboardLock::MoveGrab(QWindow* window) {
+    if (FGrabbed == window)
+        return;
+    if (FGrabbed)
+        FGrabbed->setKeyboardGrabEnabled(false);
+    FGrabbed = nullptr;
+    if (window && window->isVisible() && window->setKeyboardGrabEnabled(true))
+        FGrabbed = window;
+}
+
+bool TKeyboardLock::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (KeyboardLockSwallows(key->key(), key->modifiers()))
+            return true;
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
