@@ -8,9 +8,12 @@
 #include "platform/instance_lock.h"
 #include "platform/nest_error.h"
 #include "platform/reg_store.h"
+#include "update/auto_update.h"
+#include "update/download_progress_ui.h"
+#include "update/pending_moves.h"
 
 #include <QDir>
-
+#include <QFileInfo>
 #include <QLabel>
 
 #include <fenv.h>
@@ -83,16 +86,29 @@ void THoplet::StartUp() {
     // 9. Paint the splash and serve the waiting window messages.
     frmNestFlash->Repaint();
 
-    // 15. The running program's version, read back from the program file.
+    // 14. The updater: the update location, the version file and the running program's file name.
+    AutoUpdate = new TAutoUpdate(std::make_unique<TUpdateWidgets>());
+    AutoUpdate->SetBaseUrl(QString::fromUtf8(BuildSettings::UpdateUrl));
+    AutoUpdate->VersionFileName = QStringLiteral("hoplet.txt");
+    AutoUpdate->ExeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    AutoUpdate->SetInstanceLock(&FLock);
+    AutoUpdate->ReadCurrentVersion();
+
+    // 15. The running program's version, shown on the splash.
     AppLib = new TAppLib();
-    AppLib->Version = ReadFileVersionText(QCoreApplication::applicationFilePath());
+    AppLib->Version = AutoUpdate->CurrentVersion();
     frmNestFlash->lblVersion->setText(QStringLiteral("Version: ") + AppLib->Version);
     frmNestFlash->Repaint();
+
+    // 16. A newer version, once accepted and started, ends this program.
+    OfferNewVersion(*AutoUpdate, FApp);
 }
 
 void THoplet::Shutdown() {
     delete GlobLib;
     GlobLib = nullptr;
+    delete AutoUpdate;
+    AutoUpdate = nullptr;
     delete frmNestFlash;
     frmNestFlash = nullptr;
     delete AppLib;
@@ -108,6 +124,19 @@ void WriteInterpreterModulePath(TRegStore& store, const QString& programDir) {
                           QStringLiteral("/Python23/Lib/lib-tk"));
 }
 
+bool OfferNewVersion(TAutoUpdate& update, TNestApplication& app) {
+    if (!update.IsNewVersionAvailable())
+        return false;
+    if (ShowMessageBox(
+            QStringLiteral("A new version of Bramblenest has been found, download and install now?"), 1,
+            mbYes | mbNo, nullptr) != mrYes)
+        return false;
+    if (!update.DownloadAndInstall())
+        return false;
+    app.RequestTerminate();
+    return true;
+}
+
 int hoplet(int argc, char** argv) {
     TNestApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bramblenest"));
@@ -121,5 +150,7 @@ int hoplet(int argc, char** argv) {
             return 1;
         }
     }
+    // An update whose swap could not be done at the time is finished now, before anything reads the version.
+    TPendingMoves().CarryOut();
     return THoplet(app, lock).Run();
 }

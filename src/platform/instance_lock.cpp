@@ -71,6 +71,11 @@ void TInstanceLock::MarkHandOver() {
         WriteState(HandOverState);
 }
 
+void TInstanceLock::ClearHandOver() {
+    if (FFd >= 0)
+        WriteState(QByteArray::number(static_cast<qint64>(::getpid())));
+}
+
 bool TInstanceLock::HandOverPending() const {
     QFile file(FPath);
     if (!file.open(QIODevice::ReadOnly))

@@ -24,6 +24,8 @@ public:
 
     // Written by the holder before it starts its replacement.
     void MarkHandOver();
+    // Taken back by the holder when its replacement could not be started.
+    void ClearHandOver();
     // Read by a second copy: whether the holder is handing over to a new program.
     bool HandOverPending() const;
 

@@ -1,0 +1,257 @@
+#include "update/http_client.h"
+
+#include <QFile>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::once_flag CurlInitialised;
+
+CURL* Handle(void* curl) {
+    return static_cast<CURL*>(curl);
+}
+
+QString SystemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+THttpClient::THttpClient() {
+    std::call_once(CurlInitialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    FCurl = curl_easy_init();
+}
+
+THttpClient::~THttpClient() {
+    FCancel = true;
+    if (FThread.joinable())
+        FThread.join();
+    if (FFd >= 0)
+        ::close(FFd);
+    if (FCurl)
+        curl_easy_cleanup(Handle(FCurl));
+}
+
+void THttpClient::Reset() {
+    FCancel = true;
+    if (FThread.joinable())
+        FThread.join();
+    FCancel = false;
+    FTooLarge = false;
+    FReceived = 0;
+    FTotal = 0;
+    FTimeLimitMs = 0;
+    FMaxMemoryBytes = DefaultMaxMemoryBytes;
+    FBody.clear();
+    std::lock_guard guard(FMutex);
+    FState = TState::Idle;
+    FError.clear();
+    FData.clear();
+    FAnnounced = -1;
+}
+
+void THttpClient::StartGet(const QString& url) {
+    Start(url, QString());
+}
+
+void THttpClient::StartDownload(const QString& url, const QString& path) {
+    Start(url, path);
+}
+
+void THttpClient::Start(const QString& url, const QString& path) {
+    if (FThread.joinable()) {
+        FCancel = true;
+        FThread.join();
+    }
+    FCancel = false;
+    FTooLarge = false;
+    FReceived = 0;
+    FTotal = 0;
+    FBody.clear();
+    FUrl = url.toUtf8();
+    FPath = path;
+    {
+        std::lock_guard guard(FMutex);
+        FState = TState::Running;
+        FError.clear();
+        FData.clear();
+        FAnnounced = -1;
+    }
+    if (!FCurl) {
+        Finish(TState::Error, QStringLiteral("The HTTP client could not be created."));
+        return;
+    }
+    if (!path.isEmpty()) {
+        // A new file: whatever was there (a file or a link planted in its place) is removed first.
+        const QByteArray native = QFile::encodeName(path);
+        if (::unlink(native.constData()) != 0 && errno != ENOENT) {
+            Finish(TState::Error,
+                   QStringLiteral("Could not replace ") + path + QStringLiteral(": ") + SystemError(errno));
+            return;
+        }
+        FFd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (FFd < 0) {
+            Finish(TState::Error,
+                   QStringLiteral("Could not create ") + path + QStringLiteral(": ") + SystemError(errno));
+            return;
+        }
+    }
+    FThread = std::thread([this] { Run(); });
+}
+
+void THttpClient::Run() {
+    using namespace std::chrono;
+    CURL* curl = Handle(FCurl);
+    const auto deadline = steady_clock::now() + milliseconds(FTimeLimitMs);
+    char errorBuffer[CURL_ERROR_SIZE];
+    CURLcode rc = CURLE_OK;
+
+    for (int attempt = 0;; ++attempt) {
+        curl_easy_reset(curl);
+        errorBuffer[0] = '\0';
+        FTooLarge = false;
+        FReceived = 0;
+        FTotal = 0;
+        FBody.clear();
+        if (FFd >= 0 && (::ftruncate(FFd, 0) != 0 || ::lseek(FFd, 0, SEEK_SET) != 0)) {
+            Finish(TState::Error,
+                   QStringLiteral("Could not write ") + FPath + QStringLiteral(": ") + SystemError(errno));
+            return;
+        }
+        curl_easy_setopt(curl, CURLOPT_URL, FUrl.constData());
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &THttpClient::OnWrite);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &THttpClient::OnProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        if (FTimeLimitMs > 0) {
+            const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(left, 1)));
+        }
+
+        FWriteErrno = 0;
+        rc = curl_easy_perform(curl);
+        if (rc == CURLE_OK || FCancel)
+            break;
+        curl_off_t connectTime = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+        const bool connectFailed =
+            rc == CURLE_COULDNT_CONNECT || (rc == CURLE_OPERATION_TIMEDOUT && connectTime == 0);
+        const bool timeLeft = FTimeLimitMs <= 0 || steady_clock::now() < deadline;
+        if (!connectFailed || attempt >= ConnectRetries || !timeLeft)
+            break;
+    }
+
+    if (rc != CURLE_OK) {
+        QString error;
+        if (FCancel)
+            error = QStringLiteral("The download was cancelled.");
+        else if (FTooLarge)
+            error = QStringLiteral("The answer is larger than %1 bytes.").arg(FMaxMemoryBytes);
+        else if (rc == CURLE_WRITE_ERROR && FFd >= 0)
+            error =
+                QStringLiteral("Could not write ") + FPath + QStringLiteral(": ") + SystemError(FWriteErrno);
+        else if (errorBuffer[0] != '\0')
+            error = QString::fromUtf8(errorBuffer);
+        else
+            error = QString::fromUtf8(curl_easy_strerror(rc));
+        Finish(TState::Error, error);
+        return;
+    }
+
+    curl_off_t announced = -1;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (FFd >= 0 && ::fsync(FFd) != 0) {
+        Finish(TState::Error,
+               QStringLiteral("Could not write ") + FPath + QStringLiteral(": ") + SystemError(errno));
+        return;
+    }
+    {
+        std::lock_guard guard(FMutex);
+        FAnnounced = announced;
+        FData = FBody;
+    }
+    Finish(TState::Done, QString());
+}
+
+void THttpClient::Finish(TState state, const QString& error) {
+    if (FFd >= 0) {
+        ::close(FFd);
+        FFd = -1;
+    }
+    std::lock_guard guard(FMutex);
+    FError = error;
+    FState = state;
+}
+
+std::size_t THttpClient::OnWrite(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* client = static_cast<THttpClient*>(self);
+    const std::size_t bytes = size * count;
+    if (client->FFd >= 0) {
+        std::size_t done = 0;
+        while (done < bytes) {
+            const ssize_t written = ::write(client->FFd, data + done, bytes - done);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                client->FWriteErrno = errno;
+                return 0;
+            }
+            done += static_cast<std::size_t>(written);
+        }
+    } else {
+        if (client->FBody.size() + static_cast<qint64>(bytes) > client->FMaxMemoryBytes) {
+            client->FTooLarge = true;
+            return 0;
+        }
+        client->FBody.append(data, static_cast<qsizetype>(bytes));
+    }
+    client->FReceived += static_cast<qint64>(bytes);
+    return bytes;
+}
+
+int THttpClient::OnProgress(void* self, std::int64_t dlTotal, std::int64_t, std::int64_t, std::int64_t) {
+    auto* client = static_cast<THttpClient*>(self);
+    if (dlTotal > 0)
+        client->FTotal = dlTotal;
+    return client->FCancel ? 1 : 0;
+}
+
+THttpClient::TState THttpClient::State() const {
+    std::lock_guard guard(FMutex);
+    return FState;
+}
+
+void THttpClient::WaitPolling() const {
+    while (Busy())
+        std::this_thread::sleep_for(std::chrono::milliseconds(PollMs));
+}
+
+QString THttpClient::ErrorText() const {
+    std::lock_guard guard(FMutex);
+    return FError;
+}
+
+QByteArray THttpClient::Data() const {
+    std::lock_guard guard(FMutex);
+    return FData;
+}
+
+qint64 THttpClient::AnnouncedLength() const {
+    std::lock_guard guard(FMutex);
+    return FAnnounced;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+// The updater's HTTP client over libcurl: one GET at a time, into memory or into a new file. The transfer
+// runs on a thread of its own; the caller starts it, polls its state (every PollMs, sleeping in between, or
+// from a window's timer) and reads the outcome when it has ended.
+class THttpClient {
+public:
+    enum class TState { Idle, Running, Done, Error };
+
+    static constexpr const char* UserAgent = "Mozilla/4.0 (compatible; MSIE 5.01; Windows NT 5.0)";
+    // A failed connect is tried this many more times.
+    static constexpr int ConnectRetries = 2;
+    static constexpr long ConnectTimeoutSeconds = 100;
+    static constexpr int PollMs = 100;
+    // Longest answer kept in memory.
+    static constexpr qint64 DefaultMaxMemoryBytes = 1024 * 1024;
+
+    THttpClient();
+    ~THttpClient();
+    THttpClient(const THttpClient&) = delete;
+    THttpClient& operator=(const THttpClient&) = delete;
+
+    // Ends a running transfer (cancelling it) and forgets the last outcome and the settings below.
+    void Reset();
+    // Limit of the whole request, connect retries included; 0 means none.
+    void SetTimeLimitMs(int ms) { FTimeLimitMs = ms; }
+    void SetMaxMemoryBytes(qint64 bytes) { FMaxMemoryBytes = bytes; }
+
+    // GET url into memory (Data()).
+    void StartGet(const QString& url);
+    // GET url into a new file at path (an existing file there is replaced). The file is flushed to disk
+    // before the transfer counts as ended.
+    void StartDownload(const QString& url, const QString& path);
+
+    TState State() const;
+    bool Busy() const { return State() == TState::Running; }
+    // Sleeps PollMs between looks at the state until the transfer has ended.
+    void WaitPolling() const;
+    // Asks a running transfer to stop; it ends as an error "The download was cancelled.".
+    void Cancel() { FCancel = true; }
+
+    // The outcome, valid once the transfer has ended.
+    QString ErrorText() const;
+    QByteArray Data() const;
+    // Length the server announced for the body (Content-Length), -1 when it announced none.
+    qint64 AnnouncedLength() const;
+
+    // Progress while running: bytes received and the total the server announced (0 while unknown).
+    qint64 Received() const { return FReceived; }
+    qint64 Total() const { return FTotal; }
+
+private:
+    void Start(const QString& url, const QString& path);
+    void Run();
+    void Finish(TState state, const QString& error);
+    static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* self);
+    static int OnProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t, std::int64_t);
+
+    void* FCurl = nullptr; // used by the transfer thread only while it runs, else by the caller
+    std::thread FThread;
+
+    // Settings and target of the current transfer: written by the caller before the thread starts and only
+    // read by it; the file (FFd) is closed by whoever ends the transfer. Nothing else touches them meanwhile.
+    QByteArray FUrl;
+    QString FPath;
+    int FFd = -1;
+    int FTimeLimitMs = 0;
+    qint64 FMaxMemoryBytes = DefaultMaxMemoryBytes;
+    // Used by the transfer thread only.
+    QByteArray FBody;
+    int FWriteErrno = 0;
+
+    // Guarded by FMutex: the state and outcome.
+    mutable std::mutex FMutex;
+    TState FState = TState::Idle;
+    QString FError;
+    QByteArray FData;
+    qint64 FAnnounced = -1;
+
+    std::atomic<bool> FCancel{false};
+    std::atomic<bool> FTooLarge{false};
+    std::atomic<qint64> FReceived{0};
+    std::atomic<qint64> FTotal{0};
+};
