@@ -109,8 +109,13 @@ bool TAutoUpdate::DownloadAndInstall() {
 
         FClient->Reset();
         FClient->StartDownload(FBaseUrl + ExeName, newPath);
-        if (FUi)
+        if (FUi) {
             FUi->ShowDownload(*FClient, ExeName + QStringLiteral(" - Downloading new version..."), ExeName);
+            // A window that ended before the transfer (the application is terminating) takes the transfer
+            // with it.
+            if (FClient->Busy())
+                FClient->Cancel();
+        }
         FClient->WaitPolling();
         if (FClient->State() == THttpClient::TState::Error || !StripBlanks(FClient->ErrorText()).isEmpty())
             return FailDownload(newPath, FClient->ErrorText());

@@ -1,0 +1,267 @@
+#include "platform/nest_error.h"
+#include "support/test_support.h"
+#include "support/update_fixture.h"
+#include "update/auto_update.h"
+#include "update/http_client.h"
+#include "update/pending_moves.h"
+#include "update/update_signature.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+
+const QByteArray DemoPublicKey = BuildSettings::UpdatePublicKey;
+
+TEST(AutoUpdate, CompareVersionsTable) {
+    struct Case {
+        const char* remote;
+        const char* current;
+        int expected;
+    };
+    const Case cases[] = {
+        {"1.0.1.97", "1.0.1.96", 1},
+        {"1.0.1.96", "1.0.1.96", 0},
+        {"1.0.1.95", "1.0.1.96", -1},
+        // The missing build counts only after the release, which is greater.
+        {"1.0.2", "1.0.1.96", 1},
+        // A line end makes the last part no number (0); the version check strips it before comparing.
+        {"1.0.1.96\r\n", "1.0.1.96", -1},
+        {"1.0.1.96\n", "1.0.1.0", 0},
+        // Only the low 16 bits of a part count: 65632 is 96.
+        {"1.0.1.65632", "1.0.1.96", 0},
+        {"2", "1.9.9.9", 1},
+        {"letters", "1.0.1.96", -1},
+        {"letters", "0.0.0.0", 0},
+        {"", "0.0.0.0", 0},
+        // Parts after the fourth are ignored; parts compare as unsigned numbers.
+        {"1.0.1.96.7", "1.0.1.96", 0},
+        {"1.0.0.65535", "1.0.0.1", 1},
+        {"0.10.0.0", "0.9.0.0", 1},
+        {"1.x.5", "1.0.4", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TAutoUpdate::CompareVersions(QString::fromUtf8(c.remote), QString::fromUtf8(c.current)),
+                  c.expected)
+            << c.remote << " against " << c.current;
+    }
+}
+
+TEST(AutoUpdate, ParseVersionTakesDecimalPartsOnly) {
+    struct Case {
+        const char* text;
+        TFileVersion expected;
+    };
+    const Case cases[] = {
+        {"1.2.3.4", {1, 2, 3, 4}},   {"1.2", {1, 2, 0, 0}},           {"1..3", {1, 0, 3, 0}},
+        {"0x10.1", {0, 1, 0, 0}},    {" 5.1", {0, 1, 0, 0}},          {"5 .1", {0, 1, 0, 0}},
+        {"+7.-1", {7, 65535, 0, 0}}, {"99999999999.2", {0, 2, 0, 0}}, {"65536.65537", {0, 1, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TAutoUpdate::ParseVersion(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(AutoUpdate, SetBaseUrlEndsInExactlyOneSlash) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://127.0.0.1:8765/downloads", "http://127.0.0.1:8765/downloads/"},
+        {"http://127.0.0.1:8765/downloads/", "http://127.0.0.1:8765/downloads/"},
+        {"http://example.org/", "http://example.org/"},
+    };
+    TAutoUpdate update;
+    for (const auto& [url, expected] : cases) {
+        update.SetBaseUrl(QString::fromUtf8(url));
+        EXPECT_EQ(update.BaseUrl(), QString::fromUtf8(expected)) << url;
+    }
+}
+
+TEST(AutoUpdate, ReadCurrentVersionFindsTheProgramsFolderAndVersion) {
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("prog"));
+    ASSERT_TRUE(StampedCopy(UpdateTestProgram(), {1, 0, 1, 96}, program));
+    TAutoUpdate update;
+    update.ExeName = QStringLiteral("prog");
+    // Given by a relative path, the folder is still absolute.
+    const QString relative = QDir::current().relativeFilePath(program);
+    update.ReadCurrentVersion(relative);
+    EXPECT_EQ(update.ExeDir(), dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(update.ExePath(), program);
+    EXPECT_EQ(update.CurrentVersion(), QStringLiteral("1.0.1.96"));
+
+    // A missing program file reads as 0.0.0.0.
+    TAutoUpdate missing;
+    missing.ExeName = QStringLiteral("missing");
+    missing.ReadCurrentVersion(program);
+    EXPECT_EQ(missing.ExePath(), dir.filePath(QStringLiteral("missing")));
+    EXPECT_EQ(missing.CurrentVersion(), QStringLiteral("0.0.0.0"));
+
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(WriteAll(plain, "no version"));
+    TAutoUpdate unversioned;
+    unversioned.ExeName = QStringLiteral("plain");
+    try {
+        unversioned.ReadCurrentVersion(program);
+        FAIL() << "expected an error";
+    } catch (const ENestError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Can't get file version information for ") + plain);
+    }
+}
+
+// The version check against the demo site: what the version file holds decides.
+TEST(AutoUpdate, VersionFileDecidesWhetherANewVersionIsOffered) {
+    QTemporaryDir downloads;
+    TDemoSite site(downloads.path());
+    ASSERT_TRUE(site.Running()) << site.Error().toStdString();
+
+    QTemporaryDir programDir;
+    ASSERT_TRUE(StampedCopy(UpdateTestProgram(), {1, 0, 1, 96}, programDir.filePath(QStringLiteral("prog"))));
+    TAutoUpdate update;
+    update.SetBaseUrl(site.DownloadsUrl());
+    update.VersionFileName = QStringLiteral("hoplet.txt");
+    update.ExeName = QStringLiteral("prog");
+    update.ReadCurrentVersion(programDir.filePath(QStringLiteral("prog")));
+
+    EXPECT_FALSE(update.IsNewVersionAvailable()) << "no version file at the location";
+    const std::pair<QByteArray, bool> cases[] = {
+        {"1.0.1.97", true},     {"1.0.1.97\r\n", true}, {" \t1.0.2\n\0", true}, {"1.0.1.96\n", false},
+        {"1.0.1.65632", false}, {"1.0.1.95", false},    {"letters", false},     {"", false},
+    };
+    for (const auto& [content, newer] : cases) {
+        ASSERT_TRUE(WriteAll(downloads.filePath(QStringLiteral("hoplet.txt")), content));
+        EXPECT_EQ(update.IsNewVersionAvailable(), newer) << content.toStdString();
+    }
+}
+
+TEST(AutoUpdate, UnreachableLocationOffersNothing) {
+    TAutoUpdate update;
+    update.SetBaseUrl(QStringLiteral("http://127.0.0.1:%1/downloads").arg(ClosedPort()));
+    update.VersionFileName = QStringLiteral("hoplet.txt");
+    EXPECT_FALSE(update.IsNewVersionAvailable());
+}
+
+// A location that takes the request and never answers is given up at the time limit, not after minutes.
+TEST(AutoUpdate, SilentLocationIsGivenUpAtTheTimeLimit) {
+    TStallingServer server;
+    ASSERT_GT(server.Port(), 0);
+    TAutoUpdate update;
+    update.SetBaseUrl(QStringLiteral("http://127.0.0.1:%1/downloads").arg(server.Port()));
+    update.VersionFileName = QStringLiteral("hoplet.txt");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(update.IsNewVersionAvailable());
+    // Generous bound: without the limit the call would not return at all.
+    EXPECT_LT(clock.elapsed(), TAutoUpdate::VersionCheckLimitMs + 5000);
+    const QByteArray request = server.Received();
+    EXPECT_TRUE(request.startsWith("GET /downloads/hoplet.txt HTTP/1.1\r\n")) << request.toStdString();
+    EXPECT_TRUE(request.contains("\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 5.01; Windows NT 5.0)\r\n"))
+        << request.toStdString();
+    EXPECT_EQ(server.Connections(), 1) << "a connect that worked is not retried";
+}
+
+TEST(HttpClient, AnswerLargerThanTheLimitIsAnError) {
+    QTemporaryDir downloads;
+    ASSERT_TRUE(WriteAll(downloads.filePath(QStringLiteral("big")), QByteArray(5000, 'x')));
+    TDemoSite site(downloads.path());
+    ASSERT_TRUE(site.Running()) << site.Error().toStdString();
+    THttpClient client;
+    client.SetMaxMemoryBytes(4096);
+    client.StartGet(site.DownloadsUrl() + QStringLiteral("/big"));
+    client.WaitPolling();
+    EXPECT_EQ(client.State(), THttpClient::TState::Error);
+    EXPECT_EQ(client.ErrorText(), QStringLiteral("The answer is larger than 4096 bytes."));
+
+    client.Reset();
+    client.StartGet(site.DownloadsUrl() + QStringLiteral("/big"));
+    client.WaitPolling();
+    EXPECT_EQ(client.State(), THttpClient::TState::Done);
+    EXPECT_EQ(client.Data(), QByteArray(5000, 'x'));
+    EXPECT_EQ(client.AnnouncedLength(), 5000);
+
+    client.Reset();
+    client.StartGet(site.DownloadsUrl() + QStringLiteral("/missing"));
+    client.WaitPolling();
+    EXPECT_EQ(client.State(), THttpClient::TState::Error);
+    EXPECT_EQ(client.ErrorText(), QStringLiteral("The requested URL returned error: 404"));
+}
+
+TEST(UpdateSignature, OnlyTheExactFileSignedWithTheBuiltInKeyVerifies) {
+    const QByteArray data = QByteArray("program bytes ") + QByteArray(3000, '\x7f');
+    const QByteArray signature = SignWithDemoKey(data);
+    ASSERT_EQ(signature.size(), 64);
+    EXPECT_TRUE(VerifyUpdateSignature(data, signature, DemoPublicKey));
+
+    QByteArray changed = data;
+    changed[1500] = static_cast<char>(changed[1500] ^ 0x01);
+    EXPECT_FALSE(VerifyUpdateSignature(changed, signature, DemoPublicKey));
+    EXPECT_FALSE(VerifyUpdateSignature(data + "x", signature, DemoPublicKey));
+    EXPECT_FALSE(VerifyUpdateSignature(data, signature.left(63), DemoPublicKey));
+    EXPECT_FALSE(VerifyUpdateSignature(data, QByteArray(), DemoPublicKey));
+    QByteArray otherKey = QByteArray::fromBase64(DemoPublicKey);
+    otherKey[0] = static_cast<char>(otherKey[0] ^ 0x01);
+    EXPECT_FALSE(VerifyUpdateSignature(data, signature, otherKey.toBase64()));
+    EXPECT_FALSE(VerifyUpdateSignature(data, signature, "not base64 !"));
+    EXPECT_FALSE(
+        VerifyUpdateSignature(data, signature, QByteArray::fromBase64(DemoPublicKey).left(31).toBase64()));
+}
+
+class PendingMovesTest : public ::testing::Test {
+protected:
+    QString Path(const char* name) const { return FDir.filePath(QString::fromUtf8(name)); }
+    QTemporaryDir FDir;
+};
+
+TEST_F(PendingMovesTest, SwapIsCarriedOutInOrder) {
+    ASSERT_TRUE(WriteAll(Path("prog"), "old"));
+    ASSERT_TRUE(WriteAll(Path("prog.new"), "new"));
+    ASSERT_TRUE(WriteAll(Path("prog.backup"), "older"));
+    TPendingMoves moves(Path("config/pending-moves.json"));
+    ASSERT_TRUE(moves.Add({{Path("prog.backup"), Path("prog")}}));
+    ASSERT_TRUE(moves.Add({{Path("prog"), Path("prog.new")}}));
+    EXPECT_EQ(moves.Moves().size(), 2);
+
+    EXPECT_TRUE(moves.CarryOut());
+    EXPECT_EQ(ReadAll(Path("prog")), "new");
+    EXPECT_EQ(ReadAll(Path("prog.backup")), "old");
+    EXPECT_FALSE(QFile::exists(Path("prog.new")));
+    EXPECT_FALSE(QFile::exists(moves.Path()));
+    EXPECT_TRUE(moves.CarryOut()) << "nothing left to do";
+}
+
+TEST_F(PendingMovesTest, StaleRecordIsDroppedWithoutTouchingTheProgram) {
+    ASSERT_TRUE(WriteAll(Path("prog"), "old"));
+    TPendingMoves moves(Path("pending-moves.json"));
+    ASSERT_TRUE(moves.Add({{Path("prog.backup"), Path("prog")}, {Path("prog"), Path("prog.new")}}));
+    EXPECT_FALSE(moves.CarryOut());
+    EXPECT_EQ(ReadAll(Path("prog")), "old");
+    EXPECT_FALSE(QFile::exists(Path("prog.backup")));
+    EXPECT_TRUE(moves.Moves().isEmpty());
+}
+
+TEST_F(PendingMovesTest, MoveThatStillFailsUndoesTheEarlierOnesAndStaysRecorded) {
+    ASSERT_TRUE(WriteAll(Path("prog"), "old"));
+    ASSERT_TRUE(WriteAll(Path("prog.new"), "new"));
+    // The second move cannot be done: its target is a folder with something in it.
+    ASSERT_TRUE(QDir().mkpath(Path("blocked/inside")));
+    TPendingMoves moves(Path("pending-moves.json"));
+    const QList<TPendingMoves::TMove> recorded{{Path("prog.backup"), Path("prog")},
+                                               {Path("blocked"), Path("prog.new")}};
+    ASSERT_TRUE(moves.Add(recorded));
+    EXPECT_FALSE(moves.CarryOut());
+    EXPECT_EQ(ReadAll(Path("prog")), "old");
+    EXPECT_EQ(ReadAll(Path("prog.new")), "new");
+    EXPECT_FALSE(QFile::exists(Path("prog.backup")));
+    EXPECT_EQ(moves.Moves(), recorded);
+
+    ASSERT_TRUE(QDir(Path("blocked")).removeRecursively());
+    EXPECT_TRUE(moves.CarryOut());
+    EXPECT_EQ(ReadAll(Path("blocked")), "new");
+    EXPECT_EQ(ReadAll(Path("prog.backup")), "old");
+}
+
+} // namespace

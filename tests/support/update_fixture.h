@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/file_version.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// What the update tests share: the demo site on a free port, update locations made with
+// scripts/make-update.sh, stamped program copies and a server that never finishes its answer.
+namespace TestSupport {
+
+// The demo site, started with scripts/demo-site.sh on a free port for one test and stopped when this ends. It
+// serves downloadsDir under /downloads (a small catalogue of the tests' own, so it runs in any checkout);
+// siteOptions go to the site as they are (e.g. --fail-downloads-after N).
+class TDemoSite {
+public:
+    explicit TDemoSite(const QString& downloadsDir, const QStringList& siteOptions = {});
+    ~TDemoSite();
+    TDemoSite(const TDemoSite&) = delete;
+    TDemoSite& operator=(const TDemoSite&) = delete;
+
+    bool Running() const { return !FBase.isEmpty(); }
+    // What went wrong when it did not start.
+    const QString& Error() const { return FError; }
+    // "http://127.0.0.1:<port>"
+    const QString& Base() const { return FBase; }
+    QString DownloadsUrl() const { return FBase + QStringLiteral("/downloads"); }
+
+private:
+    QString FRunDir;
+    QString FBase;
+    QString FError;
+};
+
+// The small program the update tests install (update_test_program, no version of its own).
+QString UpdateTestProgram();
+
+// Copies program to path with version appended as its version record, executable.
+bool StampedCopy(const QString& program, const TFileVersion& version, const QString& path);
+
+// Runs scripts/make-update.sh: dir receives name (a copy of program stamped with version), name + ".sig"
+// signed with the demo's test key, and hoplet.txt. False with the script's output in error when it fails.
+bool MakeUpdate(const QString& program, const QString& version, const QString& dir, const QString& name,
+                QString* error = nullptr);
+
+// The Ed25519 signature of data made with the demo's test key (update-keys/demo/private.pem).
+QByteArray SignWithDemoKey(const QByteArray& data);
+
+QByteArray ReadAll(const QString& path);
+bool WriteAll(const QString& path, const QByteArray& data);
+
+// A server on 127.0.0.1 that accepts connections, reads the request, sends a fixed start of an answer (maybe
+// nothing) and then keeps the connection open without another byte until it is destroyed.
+class TStallingServer {
+public:
+    explicit TStallingServer(const QByteArray& answerStart = QByteArray());
+    ~TStallingServer();
+    TStallingServer(const TStallingServer&) = delete;
+    TStallingServer& operator=(const TStallingServer&) = delete;
+
+    int Port() const { return FPort; }
+    // Everything the clients sent so far.
+    QByteArray Received() const;
+    int Connections() const { return FConnections; }
+
+private:
+    void Serve();
+
+    QByteArray FAnswerStart;
+    int FListenFd = -1;
+    int FPort = 0;
+    int FWakeFd[2] = {-1, -1};
+    std::thread FThread;
+    std::atomic<int> FConnections{0};
+    mutable std::mutex FMutex; // guards FReceived
+    QByteArray FReceived;
+};
+
+// A port on 127.0.0.1 where nothing listens (taken from the system and let go again).
+int ClosedPort();
+
+} // namespace TestSupport
