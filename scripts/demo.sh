@@ -22,12 +22,28 @@ cleanup() {
 trap cleanup EXIT INT TERM
 export_qt_settings "$RUN_DIR"
 
+PROGRAM=$BUILD_DIR/bin/bramblenest
+
+# The update location: the running program's own version, signed with the demo's test key, so the start-up's
+# update check finds nothing newer.
+DOWNLOADS=$RUN_DIR/downloads
+rm -rf "$DOWNLOADS"
+bash "$ROOT/scripts/make-update.sh" --program "$PROGRAM" --out "$DOWNLOADS" >/dev/null
+
 # The program has its servers built in: they must run on their usual ports.
 for name in demo-site central-server; do
     if [ -f "$ROOT/scripts/$name.sh" ]; then
         port=8765
+        extra=()
         [ "$name" = central-server ] && port=3306
-        if ! bash "$ROOT/scripts/$name.sh" start --dir "$RUN_DIR/$name" --port "$port"; then
+        if [ "$name" = demo-site ]; then
+            extra=(--downloads "$DOWNLOADS")
+            if [ ! -f "$ROOT/data/catalogue.json" ]; then
+                log "no data/catalogue.json in this checkout: the demo site is not started"
+                continue
+            fi
+        fi
+        if ! bash "$ROOT/scripts/$name.sh" start --dir "$RUN_DIR/$name" --port "$port" "${extra[@]}"; then
             log "cannot start $name on port $port (is the port taken by another server?)"
             exit 1
         fi
@@ -35,7 +51,6 @@ for name in demo-site central-server; do
     fi
 done
 
-PROGRAM=$BUILD_DIR/bin/bramblenest
 if [ -n "${DISPLAY:-}" ]; then
     "$PROGRAM"
 else

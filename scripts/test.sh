@@ -40,7 +40,8 @@ start_server() {
     fi
     SERVERS_STARTED+=("$name")
 }
-if [ -f "$ROOT/scripts/demo-site.sh" ]; then
+# The site needs the shared catalogue; a checkout without it runs the tests that start their own sites only.
+if [ -f "$ROOT/scripts/demo-site.sh" ] && [ -f "$ROOT/data/catalogue.json" ]; then
     start_server demo-site 8765
     export BN_TEST_SITE_BASE=$(cat "$RUN_DIR/demo-site/base")
 fi

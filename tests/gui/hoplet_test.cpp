@@ -1,5 +1,6 @@
 #include "platform/reg_store.h"
 #include "support/test_support.h"
+#include "update/pending_moves.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@ private slots:
     void startUpWritesTheModulePathAndNothingElse();
     void terminationSignalRunsTheShutdown();
     void secondCopyEndsAndChangesNothing();
+    void newProgramWaitsForTheOneHandingOver();
+    void swapLeftPendingIsFinishedAtStart();
 
 private:
     QProcess* Start();
@@ -145,6 +148,68 @@ void HopletTest::secondCopyEndsAndChangesNothing() {
     QCOMPARE(first->state(), QProcess::Running);
     ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
     QVERIFY(first->waitForFinished(30000));
+}
+
+// An updated program is started while the old one still runs and holds the lock marked as handed over: it
+// waits for the lock instead of ending, and runs once the old one has ended.
+void HopletTest::newProgramWaitsForTheOneHandingOver() {
+    QProcess* old = Start();
+    QVERIFY(WaitForLockHolder());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(StorePath()) && !DumpStore().isEmpty(), 30000);
+    // What the old program writes just before it starts its replacement.
+    {
+        QFile lock(LockPath());
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write("handover\n");
+    }
+    QProcess* updated = Start();
+    QTest::qWait(2000);
+    QCOMPARE(updated->state(), QProcess::Running);
+    QFile lock(LockPath());
+    QVERIFY(lock.open(QIODevice::ReadOnly));
+    QCOMPARE(lock.readAll(), QByteArray("handover\n"));
+    lock.close();
+
+    ::kill(static_cast<pid_t>(old->processId()), SIGTERM);
+    QVERIFY(old->waitForFinished(30000));
+    QCOMPARE(old->exitCode(), 0);
+    const QByteArray updatedPid = QByteArray::number(updated->processId());
+    auto holder = [this] {
+        QFile file(LockPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(holder(), updatedPid, 30000);
+    QCOMPARE(updated->state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(updated->processId()), SIGTERM);
+    QVERIFY(updated->waitForFinished(30000));
+    QCOMPARE(updated->exitCode(), 0);
+}
+
+// A swap that an update had to leave for later is carried out when the program next starts.
+void HopletTest::swapLeftPendingIsFinishedAtStart() {
+    const QString program = FHome->filePath(QStringLiteral("installed/prog"));
+    QVERIFY(QDir().mkpath(FHome->filePath(QStringLiteral("installed"))));
+    for (const auto& [path, content] : {std::pair{program, "old"}, std::pair{program + ".new", "new"}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    TPendingMoves pending(FHome->filePath(QStringLiteral("config/bramblenest/pending-moves.json")));
+    QVERIFY(pending.Add(
+        {{program + QStringLiteral(".backup"), program}, {program, program + QStringLiteral(".new")}}));
+
+    QProcess* started = Start();
+    QVERIFY(WaitForLockHolder());
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(pending.Path()), 30000);
+    auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QCOMPARE(read(program), QByteArray("new"));
+    QCOMPARE(read(program + QStringLiteral(".backup")), QByteArray("old"));
+    QVERIFY(!QFile::exists(program + QStringLiteral(".new")));
+    ::kill(static_cast<pid_t>(started->processId()), SIGTERM);
+    QVERIFY(started->waitForFinished(30000));
 }
 
 QTEST_MAIN(HopletTest)
