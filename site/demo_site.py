@@ -138,7 +138,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _serve(self, send_body):
         try:
-            parts = urllib.parse.urlsplit(self.path)
+            # The request line arrives decoded as Latin-1; a client that sent UTF-8 unescaped meant UTF-8.
+            target = self.path.encode("latin-1", errors="replace").decode("utf-8", errors="replace")
+            parts = urllib.parse.urlsplit(target)
             segments = [urllib.parse.unquote(s, errors="replace") for s in parts.path.split("/")[1:]]
             self._route(segments, parts.query, send_body)
         except BadRequest as e:

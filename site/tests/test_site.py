@@ -174,6 +174,15 @@ class FeedTest(SiteTestCase):
                 self.assertEqual(entry_video_ids(root, self.base), expected)
                 self.assertEqual(opensearch_number(root, "totalResults"), len(expected))
 
+    def test_unescaped_utf8_in_the_request_line_is_read_as_utf8(self):
+        with socket.create_connection(("127.0.0.1", self.site.port), timeout=10) as connection:
+            connection.sendall("GET /feeds/api/videos?vq=été HTTP/1.0\r\n\r\n".encode("utf-8"))
+            answer = b""
+            while chunk := connection.recv(65536):
+                answer += chunk
+        root = ET.fromstring(answer.split(b"\r\n\r\n", 1)[1])
+        self.assertEqual(entry_video_ids(root, self.base), ["chat_danse1"])
+
     def test_empty_search_returns_everything_in_catalogue_order(self):
         root = self.feed("/feeds/api/videos?vq=&max-results=50")
         self.assertEqual(entry_video_ids(root, self.base), [v["video_id"] for v in fixture_videos()][:50])
