@@ -181,12 +181,12 @@ bool TAutoUpdate::Install(const QString& newPath) {
         return FailDownload(newPath,
                             QStringLiteral("Could not make ") + newPath + QStringLiteral(" executable."));
 
-    // 3. The running program moves aside. If it cannot, nothing has changed yet.
+    // The running program moves aside. If it cannot, nothing has changed yet.
     if (!RenameFile(FExePath, backupPath, &error))
         return Postpone(newPath, backupPath,
                         QStringLiteral("Could not move the running program aside: ") + error);
 
-    // 4. The new program takes its name; if it cannot, the previous program is put back.
+    // The new program takes its name; if it cannot, the previous program is put back.
     if (!RenameFile(newPath, FExePath, &error)) {
         QString restoreError;
         if (!RenameFile(backupPath, FExePath, &restoreError))
@@ -198,7 +198,7 @@ bool TAutoUpdate::Install(const QString& newPath) {
                         QStringLiteral("Could not put the new program in place: ") + error);
     }
 
-    // 5. Started only now that it is in place. It waits for this program's lock: the hand-over tells it so.
+    // Started only now that it is in place. It waits for this program's lock: the hand-over tells it so.
     if (FInstanceLock)
         FInstanceLock->MarkHandOver();
     QProcess process;

@@ -77,6 +77,7 @@ private slots:
     void answeringNoDownloadsNothing();
     void progressWindowShowsTheDownloadAndCancelStopsIt();
     void downloadCutHalfWayChangesNothing();
+    void downloadWithoutAnnouncedLengthIsRefused();
     void refusedDownloadLeavesTheProgramUntouched_data();
     void refusedDownloadLeavesTheProgramUntouched();
     void programThatCannotMoveAsideIsSwappedAtTheNextStart();
@@ -247,6 +248,19 @@ void DownloadAndInstallTest::downloadCutHalfWayChangesNothing() {
     QVERIFY(!update->DownloadAndInstall());
     QVERIFY2(message.startsWith(DownloadFailed + QStringLiteral("transfer closed with ")),
              qPrintable(message));
+    VerifyUntouched();
+}
+
+// Completeness cannot be told without the length: such a download is refused even when the connection ended
+// normally.
+void DownloadAndInstallTest::downloadWithoutAnnouncedLengthIsRefused() {
+    TStallingServer server(
+        "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" + ReadAll(Offered()), true);
+    auto update = Updater(QStringLiteral("http://127.0.0.1:%1/downloads").arg(server.Port()));
+    QString message;
+    AnswerMessageBox(&message);
+    QVERIFY(!update->DownloadAndInstall());
+    QCOMPARE(message, DownloadFailed + QStringLiteral("The server did not announce the length of the file."));
     VerifyUntouched();
 }
 

@@ -141,7 +141,8 @@ bool WriteAll(const QString& path, const QByteArray& data) {
     return file.write(data) == data.size() && file.flush();
 }
 
-TStallingServer::TStallingServer(const QByteArray& answerStart) : FAnswerStart(answerStart) {
+TStallingServer::TStallingServer(const QByteArray& answerStart, bool closeAfterAnswer)
+    : FAnswerStart(answerStart), FCloseAfterAnswer(closeAfterAnswer) {
     FListenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -207,9 +208,20 @@ void TStallingServer::Serve() {
                 std::lock_guard guard(FMutex);
                 FReceived.append(buffer, got);
             }
-            if (!wasComplete && request.contains("\r\n\r\n") && !FAnswerStart.isEmpty()) [[maybe_unused]]
-                const auto sent = ::send(fds[i].fd, FAnswerStart.constData(),
-                                         static_cast<size_t>(FAnswerStart.size()), MSG_NOSIGNAL);
+            if (!wasComplete && request.contains("\r\n\r\n")) {
+                qsizetype sent = 0;
+                while (sent < FAnswerStart.size()) {
+                    const ssize_t n = ::send(fds[i].fd, FAnswerStart.constData() + sent,
+                                             static_cast<size_t>(FAnswerStart.size() - sent), MSG_NOSIGNAL);
+                    if (n <= 0)
+                        break;
+                    sent += n;
+                }
+                if (FCloseAfterAnswer) {
+                    ::close(fds[i].fd);
+                    clients.erase(fds[i].fd);
+                }
+            }
         }
     }
     for (const auto& client : clients)

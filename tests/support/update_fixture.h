@@ -55,10 +55,11 @@ QByteArray ReadAll(const QString& path);
 bool WriteAll(const QString& path, const QByteArray& data);
 
 // A server on 127.0.0.1 that accepts connections, reads the request, sends a fixed start of an answer (maybe
-// nothing) and then keeps the connection open without another byte until it is destroyed.
+// nothing) and then keeps the connection open without another byte until it is destroyed, or, with
+// closeAfterAnswer, closes it right after the answer.
 class TStallingServer {
 public:
-    explicit TStallingServer(const QByteArray& answerStart = QByteArray());
+    explicit TStallingServer(const QByteArray& answerStart = QByteArray(), bool closeAfterAnswer = false);
     ~TStallingServer();
     TStallingServer(const TStallingServer&) = delete;
     TStallingServer& operator=(const TStallingServer&) = delete;
@@ -72,6 +73,7 @@ private:
     void Serve();
 
     QByteArray FAnswerStart;
+    bool FCloseAfterAnswer = false;
     int FListenFd = -1;
     int FPort = 0;
     int FWakeFd[2] = {-1, -1};
