@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -116,6 +117,9 @@ int TDbConnection::OpenCount() const {
 }
 
 void TDbConnection::CloseLocked() {
+    for (auto& [sql, stmt] : FStatements)
+        mysql_stmt_close(stmt);
+    FStatements.clear();
     if (FMysql) {
         mysql_close(FMysql);
         FMysql = nullptr;
@@ -202,6 +206,37 @@ void TDbConnection::EnsureUsableLocked(bool& reopened) {
     } else if (!LooksAliveLocked()) {
         OpenLocked();
         reopened = true;
+    }
+}
+
+MYSQL_STMT* TDbConnection::PreparedLocked(const QByteArray& sql, bool& reopened) {
+    if (auto found = FStatements.find(sql); found != FStatements.end())
+        return found->second;
+    for (;;) {
+        TStatementPtr stmt(mysql_stmt_init(FMysql));
+        if (!stmt)
+            FailLocked("Out of memory for the statement.", mysql_errno(FMysql), mysql_error(FMysql));
+        if (mysql_stmt_prepare(stmt.get(), sql.constData(), static_cast<unsigned long>(sql.size())) == 0) {
+            FLastUse = std::chrono::steady_clock::now();
+            return FStatements.emplace(sql, stmt.release()).first->second;
+        }
+        const unsigned error = mysql_stmt_errno(stmt.get());
+        // Preparing runs nothing on the server, so after a connection error it is safe to open the connection
+        // again and prepare once more.
+        if (IsClientError(error) && !reopened) {
+            stmt.reset();
+            OpenLocked();
+            reopened = true;
+            continue;
+        }
+        FailLocked("Could not prepare the call.", error, mysql_stmt_error(stmt.get()));
+    }
+}
+
+void TDbConnection::DropStatementLocked(const QByteArray& sql) {
+    if (auto found = FStatements.find(sql); found != FStatements.end()) {
+        mysql_stmt_close(found->second);
+        FStatements.erase(found);
     }
 }
 
@@ -333,71 +368,68 @@ TDbCallResult TDbConnection::CallProcedure(const QString& name, const std::vecto
     std::lock_guard lock(FMutex);
     bool reopened = false;
     EnsureUsableLocked(reopened);
-
-    TStatementPtr stmt;
-    for (;;) {
-        stmt.reset(mysql_stmt_init(FMysql));
-        if (!stmt)
-            FailLocked("Out of memory for the statement.", mysql_errno(FMysql), mysql_error(FMysql));
-        if (mysql_stmt_prepare(stmt.get(), sql.constData(), static_cast<unsigned long>(sql.size())) == 0)
-            break;
-        const unsigned error = mysql_stmt_errno(stmt.get());
-        // Preparing runs nothing on the server, so after a connection error it is safe to open the connection
-        // again and prepare once more.
-        if (IsClientError(error) && !reopened) {
-            stmt.reset();
-            OpenLocked();
-            reopened = true;
-            continue;
+    MYSQL_STMT* stmt = PreparedLocked(sql, reopened);
+    // A call that fails part-way leaves its statement in an unknown state: it is not used again.
+    struct TDropOnFailure {
+        TDbConnection& Connection;
+        const QByteArray& Sql;
+        bool Done = false;
+        ~TDropOnFailure() {
+            if (!Done)
+                Connection.DropStatementLocked(Sql);
         }
-        FailLocked("Could not prepare the call.", error, mysql_stmt_error(stmt.get()));
-    }
-    FLastUse = std::chrono::steady_clock::now();
+    } dropOnFailure{*this, sql};
 
-    if (!params.empty() && mysql_stmt_bind_param(stmt.get(), params.data()))
-        FailLocked("Could not bind the arguments.", mysql_stmt_errno(stmt.get()),
-                   mysql_stmt_error(stmt.get()));
+    if (!params.empty() && mysql_stmt_bind_param(stmt, params.data()))
+        FailLocked("Could not bind the arguments.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
     my_bool updateMaxLength = 1;
-    mysql_stmt_attr_set(stmt.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+    mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
 
-    // From here on the call has been sent: a failure is reported, never repeated.
-    if (mysql_stmt_execute(stmt.get()))
-        FailLocked("Could not execute the call.", mysql_stmt_errno(stmt.get()), mysql_stmt_error(stmt.get()));
+    // From here on the call has been sent: a failure is reported, never repeated. The one exception is a
+    // statement that the server no longer knows, which it refuses before running anything.
+    if (mysql_stmt_execute(stmt)) {
+        if (mysql_stmt_errno(stmt) != ER_UNKNOWN_STMT_HANDLER)
+            FailLocked("Could not execute the call.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+        DropStatementLocked(sql);
+        stmt = PreparedLocked(sql, reopened);
+        if (!params.empty() && mysql_stmt_bind_param(stmt, params.data()))
+            FailLocked("Could not bind the arguments.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+        mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+        if (mysql_stmt_execute(stmt))
+            FailLocked("Could not execute the call.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+    }
 
     TDbCallResult result;
     bool haveRows = false;
     for (;;) {
-        if (mysql_stmt_field_count(stmt.get()) > 0) {
+        if (mysql_stmt_field_count(stmt) > 0) {
             const bool outParams = (FMysql->server_status & SERVER_PS_OUT_PARAMS) != 0;
-            if (mysql_stmt_store_result(stmt.get()))
-                FailLocked("Could not read the result.", mysql_stmt_errno(stmt.get()),
-                           mysql_stmt_error(stmt.get()));
+            if (mysql_stmt_store_result(stmt))
+                FailLocked("Could not read the result.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
             bool failed = false;
             if (outParams) {
                 std::vector<std::vector<TDbValue>> outRows;
-                ReadRows(stmt.get(), nullptr, outRows, failed);
+                ReadRows(stmt, nullptr, outRows, failed);
                 if (!failed && !outRows.empty())
                     result.OutValues = std::move(outRows.front());
             } else if (!haveRows) {
-                ReadRows(stmt.get(), &result.Columns, result.Rows, failed);
+                ReadRows(stmt, &result.Columns, result.Rows, failed);
                 haveRows = true;
             }
             // Further result sets are drained.
             if (failed)
-                FailLocked("Could not read the result.", mysql_stmt_errno(stmt.get()),
-                           mysql_stmt_error(stmt.get()));
-            mysql_stmt_free_result(stmt.get());
+                FailLocked("Could not read the result.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+            mysql_stmt_free_result(stmt);
         }
-        const int next = mysql_stmt_next_result(stmt.get());
+        const int next = mysql_stmt_next_result(stmt);
         if (next == -1)
             break;
         if (next > 0)
-            FailLocked("Could not read the next result.", mysql_stmt_errno(stmt.get()),
-                       mysql_stmt_error(stmt.get()));
+            FailLocked("Could not read the next result.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
     }
     if (result.OutValues.size() < outCount)
         result.OutValues.resize(outCount);
-    stmt.reset();
+    dropOnFailure.Done = true;
     FLastUse = std::chrono::steady_clock::now();
     return result;
 }

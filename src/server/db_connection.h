@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
 struct st_mysql;
+struct st_mysql_stmt;
 
 // Where and how the program reaches the central server.
 struct TDbSettings {
@@ -69,8 +71,9 @@ struct TDbCallResult {
 // The one connection to the central server, shared by the user-interface thread and the worker threads.
 //
 // Every call is one unit under the connection's lock: binding, executing, reading every row, draining every
-// further result, reading the output values and releasing the statement. Calls from different threads
-// therefore never interleave, and no call leaves the connection out of step for the next one.
+// further result, reading the output values and releasing the statement's results. (The statement of each
+// procedure is prepared once per opened connection and used again by later calls.) Calls from different
+// threads therefore never interleave, and no call leaves the connection out of step for the next one.
 //
 // A connection found dead before a call (the server went away, closed it after its idle time-out or
 // restarted) is opened again once, before anything of the call has been sent. A call that fails after it was
@@ -105,12 +108,16 @@ private:
     // Opens the connection when closed, reopens it when it has been found dead.
     void EnsureUsableLocked(bool& reopened);
     bool LooksAliveLocked();
+    // The prepared statement of sql, prepared on first use and kept while the connection stays open.
+    st_mysql_stmt* PreparedLocked(const QByteArray& sql, bool& reopened);
+    void DropStatementLocked(const QByteArray& sql);
     [[noreturn]] void FailLocked(const char* what, unsigned errorNumber, const char* message);
 
     const TDbSettings FSettings;
     mutable std::mutex FMutex;
-    st_mysql* FMysql = nullptr; // open connection or nullptr
-    bool FBroken = false;       // a client-side error left the connection unusable
+    st_mysql* FMysql = nullptr;                       // open connection or nullptr
+    bool FBroken = false;                             // a client-side error left the connection unusable
+    std::map<QByteArray, st_mysql_stmt*> FStatements; // prepared on this connection
     std::chrono::steady_clock::time_point FLastUse;
     int FOpenCount = 0;
 };
