@@ -144,9 +144,10 @@ void TDbConnection::OpenLocked() {
     mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
     mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
     mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // Reopening is this class's business (EnsureUsableLocked): the library must never repeat a call by
+    // itself.
     my_bool off = 0;
-    mysql_optionsv(m, MYSQL_OPT_RECONNECT,
-                   &off); // reopening is this class's business, see EnsureUsableLocked
+    mysql_optionsv(m, MYSQL_OPT_RECONNECT, &off);
 
     const bool tls = FSettings.UsesTls();
     QByteArray caFile = FSettings.TlsCaFile.toLocal8Bit();

@@ -76,6 +76,22 @@ TEST(DbConnection, StalledServerEndsTheLoginAtTheConnectTimeout) {
     ::close(fd);
 }
 
+TEST(DbConnection, SessionUsesCompressionAndUtf8) {
+    TPrivateCentralServer& server = TestSupport::SharedPrivateServer();
+    server.AddDatabase(QStringLiteral("bn_session"), QStringLiteral(R"(
+DROP PROCEDURE IF EXISTS st_session;
+CREATE PROCEDURE st_session()
+  SELECT (SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME = 'Compression')
+           AS compression,
+         @@character_set_client AS charset;
+)"));
+    TDbConnection connection(server.Settings(QStringLiteral("bn_session")));
+    const TDbCallResult r = connection.CallProcedure(QStringLiteral("st_session"), {});
+    ASSERT_EQ(r.Rows.size(), 1u);
+    EXPECT_EQ(r.Rows[0][0].Text, QByteArray("ON"));
+    EXPECT_EQ(r.Rows[0][1].Text, QByteArray("utf8mb4"));
+}
+
 TEST(DbConnection, CallOpensAClosedConnection) {
     TDbConnection connection(TestSupport::TestDbSettings());
     EXPECT_FALSE(connection.Connected());
@@ -180,6 +196,17 @@ TEST(DbConnection, ServerRestartedBetweenTwoCallsAnswersTheSecond) {
     EXPECT_EQ(connection.OpenCount(), 2);
 }
 
+TEST(DbConnection, ConnectionClosedByTheServersIdleTimeoutIsReopened) {
+    TPrivateCentralServer& server = TestSupport::SharedPrivateServer();
+    server.AdminSql(QString(), QStringLiteral("SET GLOBAL wait_timeout = 1;"));
+    TDbConnection connection(server.Settings());
+    connection.Open();
+    server.AdminSql(QString(), QStringLiteral("SET GLOBAL wait_timeout = DEFAULT;"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_GT(CountRows(connection.CallProcedure(QStringLiteral("st_get_language"), {})), 0);
+    EXPECT_EQ(connection.OpenCount(), 2);
+}
+
 TEST(DbConnection, ServerDownFailsTheCallAndTheNextCallAfterItsReturnSucceeds) {
     TPrivateCentralServer& server = TestSupport::SharedPrivateServer();
     TDbConnection connection(server.Settings());
@@ -264,6 +291,10 @@ TEST(DbConnectionTls, ServerCertificateIsVerified) {
         if (c.connects) {
             EXPECT_EQ(connection.CallProcedure(QStringLiteral("st_get_religon"), {}).Rows.size(), 1u)
                 << c.host;
+            // What the encryption layer sends after its handshake does not pass for a dead connection.
+            EXPECT_EQ(connection.CallProcedure(QStringLiteral("st_get_religon"), {}).Rows.size(), 1u)
+                << c.host;
+            EXPECT_EQ(connection.OpenCount(), 1);
         } else {
             try {
                 connection.Open();
