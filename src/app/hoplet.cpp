@@ -8,11 +8,14 @@
 #include "platform/instance_lock.h"
 #include "platform/nest_error.h"
 #include "platform/reg_store.h"
+#include "server/dm.h"
 
 #include <QDir>
 
 #include <QLabel>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fenv.h>
 #include <memory>
 
@@ -80,6 +83,19 @@ void THoplet::StartUp() {
     // 7. The application's title.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Bramblenest"));
 
+    // 8. The central server. Without it nothing can work: say so and end the process at once. No later step
+    //    runs and nothing is released, so nothing is written under "Software\Bramblenest".
+    frmDM = new TfrmDM();
+    try {
+        frmDM->Connect();
+    } catch (const std::exception&) {
+        ShowMessageBox(QStringLiteral("Cannot connect to the internet. Please check your connection settings "
+                                      "and try again later."),
+                       1, mbOK, nullptr);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+
     // 9. Paint the splash and serve the waiting window messages.
     frmNestFlash->Repaint();
 
@@ -91,10 +107,19 @@ void THoplet::StartUp() {
 }
 
 void THoplet::Shutdown() {
+    // 2. System services.
     delete GlobLib;
     GlobLib = nullptr;
+    // 3. The server connection is closed before its module goes.
+    if (frmDM) {
+        frmDM->Close();
+        delete frmDM;
+        frmDM = nullptr;
+    }
+    // 6. The splash window.
     delete frmNestFlash;
     frmNestFlash = nullptr;
+    // 8. The version holder.
     delete AppLib;
     AppLib = nullptr;
 }
