@@ -1,0 +1,50 @@
+#pragma once
+
+#include "server/db_connection.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace TestSupport {
+
+// The central server that the test script started: 127.0.0.1, the port in BN_TEST_DB_PORT, the built-in
+// account and database. Throws with a clear message when BN_TEST_DB_PORT is missing.
+TDbSettings TestDbSettings();
+
+// A free TCP port on 127.0.0.1 with nothing listening on it (for "server down").
+unsigned FreePort();
+
+// A private central server of one test program, run with scripts/central-server.sh in its own folder on a
+// free port, so that a test may stop and restart it or add databases as its administrator.
+class TPrivateCentralServer {
+public:
+    TPrivateCentralServer();
+    ~TPrivateCentralServer();
+    TPrivateCentralServer(const TPrivateCentralServer&) = delete;
+    TPrivateCentralServer& operator=(const TPrivateCentralServer&) = delete;
+
+    // Starts the instance; the first start picks the port, later starts reuse it.
+    void Start();
+    void Stop();
+
+    unsigned Port() const { return FPort; }
+    QString Dir() const { return FDir.path(); }
+    // The built-in account on this instance, in database (the built-in one when empty).
+    TDbSettings Settings(const QString& database = QString()) const;
+    // Runs sql as the instance's administrator in database; throws with the client's message on failure.
+    QString AdminSql(const QString& database, const QString& sql) const;
+    // Makes database, reachable by the built-in account with the same rights as the built-in database, but
+    // holding only what sql creates.
+    void AddDatabase(const QString& database, const QString& sql) const;
+
+private:
+    QTemporaryDir FDir;
+    unsigned FPort = 0;
+};
+
+// The private instance of this test program, started on first use and stopped when the tests end.
+TPrivateCentralServer& SharedPrivateServer();
+
+} // namespace TestSupport
