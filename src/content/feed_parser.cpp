@@ -135,6 +135,23 @@ TFeed ReadFeed(const xmlNode* root) {
     return feed;
 }
 
+// The first error the parser reports (the later ones follow from it).
+struct TFirstError {
+    bool Set = false;
+    int Line = 0;
+    QString Message;
+};
+
+void KeepFirstError(void* userData, xmlErrorPtr error) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    auto* first = static_cast<TFirstError*>(ctxt->_private);
+    if (first == nullptr || first->Set || error == nullptr || error->level < XML_ERR_ERROR)
+        return;
+    first->Set = true;
+    first->Line = error->line;
+    first->Message = QString::fromUtf8(error->message ? error->message : "unknown error").trimmed();
+}
+
 TFeed Parse(const char* data, std::size_t size, const char* encoding) {
     InitialiseParser();
     if (size > static_cast<std::size_t>(INT_MAX))
@@ -142,21 +159,25 @@ TFeed Parse(const char* data, std::size_t size, const char* encoding) {
     std::unique_ptr<xmlParserCtxt, TFreeParserCtxt> ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw ENestError(std::string("The feed parser could not be created."));
+    TFirstError firstError;
+    ctxt->_private = &firstError;
+    ctxt->sax->serror = &KeepFirstError;
     // No network, no entity substitution, no document type loading, libxml2's size limits kept; errors are
     // collected in the context instead of being printed.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     std::unique_ptr<xmlDoc, TFreeDoc> doc(
         xmlCtxtReadMemory(ctxt.get(), data, static_cast<int>(size), nullptr, encoding, options));
     if (!doc || !ctxt->wellFormed) {
-        const xmlError* error = xmlCtxtGetLastError(ctxt.get());
-        QString message = QStringLiteral("The feed is not well-formed XML");
-        if (error != nullptr && error->message != nullptr) {
-            message +=
-                QStringLiteral(" (line %1): ").arg(error->line) + QString::fromUtf8(error->message).trimmed();
-        } else {
-            message += QLatin1Char('.');
+        const xmlError* last = xmlCtxtGetLastError(ctxt.get());
+        if (!firstError.Set && last != nullptr && last->message != nullptr) {
+            firstError.Set = true;
+            firstError.Line = last->line;
+            firstError.Message = QString::fromUtf8(last->message).trimmed();
         }
-        throw ENestError(message);
+        if (!firstError.Set)
+            throw ENestError(std::string("The feed is not well-formed XML."));
+        throw ENestError(QStringLiteral("The feed is not well-formed XML (line ") +
+                         QString::number(firstError.Line) + QStringLiteral("): ") + firstError.Message);
     }
     if (doc->intSubset != nullptr || doc->extSubset != nullptr)
         throw ENestError(std::string("The feed carries a document type declaration, which is not accepted."));

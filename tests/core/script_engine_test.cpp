@@ -3,6 +3,7 @@
 #include "content/script_engine.h"
 #include "content/search_script.h"
 #include "platform/nest_error.h"
+#include "support/qt_printers.h"
 #include "support/script_support.h"
 #include "support/test_support.h"
 
