@@ -1,6 +1,6 @@
 #include "profiles/reg_settings.h"
 
-#include "content/content_lists.h"
+#include "content/search_lists.h"
 #include "platform/nest_error.h"
 
 #include <QJsonDocument>
@@ -54,9 +54,22 @@ TUser::TUser(TRegStore& store, TDbConnection* connection, const QString& keyName
     SuggestedTable->AddedList = AddedTable.get();
     SearchedTable = std::make_unique<TContentTableSearched>(connection);
     SearchedTable->AddedList = AddedTable.get();
+    YouTubeTable = std::make_unique<TContentTableYouTube>(connection);
+    YouTubeTable->AddedList = AddedTable.get();
     FlaggedTable = std::make_unique<TContentTableFlagged>(connection);
     ViewedTable = std::make_unique<TContentTableViewed>(connection);
     RemovedTable = std::make_unique<TContentTableRemoved>(connection);
+    RelatedNestYTBTable = std::make_unique<TContentTableRelatedNestYTB>(connection);
+    NestYTBTable = std::make_unique<TContentTableNestYTB>(connection);
+    NestYTBSuggestedTable = std::make_unique<TContentTableNestYTBSuggested>(connection);
+    for (TContentTableBaseYouTube* list :
+         {static_cast<TContentTableBaseYouTube*>(RelatedNestYTBTable.get()),
+          static_cast<TContentTableBaseYouTube*>(NestYTBTable.get()),
+          static_cast<TContentTableBaseYouTube*>(NestYTBSuggestedTable.get())}) {
+        list->AddedList = AddedTable.get();
+        list->SuggestedList = SuggestedTable.get();
+        list->NegativeScoreList = NegativeScoreTable.get();
+    }
     AddedTable->RestoreDetails = [this](TContentField& record) { return RestoreRecord(record); };
 }
 

@@ -19,6 +19,10 @@ class TContentTableRemoved;
 class TContentTableSearched;
 class TContentTableSuggested;
 class TContentTableViewed;
+class TContentTableYouTube;
+class TContentTableRelatedNestYTB;
+class TContentTableNestYTB;
+class TContentTableNestYTBSuggested;
 
 // A profile: a thin typed view of one key of the per-user store. Every read and write goes to the store.
 class TBaseUser {
@@ -144,13 +148,15 @@ public:
     std::unique_ptr<TContentTableNegativeScore> NegativeScoreTable;
     std::unique_ptr<TContentTableSuggested> SuggestedTable;
     std::unique_ptr<TContentTableSearched> SearchedTable;
-    // YouTubeTable (the plain site search) comes here with the video search.
+    std::unique_ptr<TContentTableYouTube> YouTubeTable;
     std::unique_ptr<TContentTableFlagged> FlaggedTable;
     std::unique_ptr<TContentTableViewed> ViewedTable;
     std::unique_ptr<TContentTableRemoved> RemovedTable;
-    // RelatedNestYTBTable, NestYTBTable and NestYTBSuggestedTable come here with the video search.
+    std::unique_ptr<TContentTableRelatedNestYTB> RelatedNestYTBTable;
+    std::unique_ptr<TContentTableNestYTB> NestYTBTable;
+    std::unique_ptr<TContentTableNestYTBSuggested> NestYTBSuggestedTable;
 
-    // The lists in the order in which the filter attributes are applied (those that exist).
+    // The lists in the order in which the filter attributes are applied.
     std::vector<TContentTable*> ListsInApplyOrder() const;
 
 private:

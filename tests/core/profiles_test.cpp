@@ -1,4 +1,4 @@
-#include "content/content_lists.h"
+#include "content/search_lists.h"
 #include "platform/nest_error.h"
 #include "profiles/users.h"
 
@@ -87,7 +87,7 @@ TEST_F(ProfilesTest, ApplyProfileToListsCopiesTheFilterAttributes) {
     child->SetDateCreated(TUser::DateText(QDate::currentDate()));
     child->ApplyProfileToLists();
     const std::vector<TContentTable*> lists = child->ListsInApplyOrder();
-    ASSERT_EQ(lists.size(), 7u);
+    ASSERT_EQ(lists.size(), 11u);
     for (TContentTable* list : lists) {
         EXPECT_EQ(list->LanguageId, QStringLiteral("fr"));
         EXPECT_EQ(list->CountryId, QStringLiteral("250"));
@@ -97,6 +97,11 @@ TEST_F(ProfilesTest, ApplyProfileToListsCopiesTheFilterAttributes) {
     }
     EXPECT_EQ(child->SuggestedTable->AddedList, child->AddedTable.get());
     EXPECT_EQ(child->SearchedTable->AddedList, child->AddedTable.get());
+    EXPECT_EQ(child->YouTubeTable->AddedList, child->AddedTable.get());
+    EXPECT_EQ(child->NestYTBTable->SuggestedList, child->SuggestedTable.get());
+    EXPECT_EQ(child->NestYTBSuggestedTable->NegativeScoreList, child->NegativeScoreTable.get());
+    EXPECT_EQ(child->RelatedNestYTBTable->AddedList, child->AddedTable.get());
+    EXPECT_EQ(child->YouTubeTable->SuggestedList, nullptr);
 }
 
 TEST_F(ProfilesTest, LoadAllWithoutUsersKeyCreatesItAndKeysWithoutValuesBecomeChildren) {
