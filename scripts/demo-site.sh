@@ -87,7 +87,8 @@ site_answers() {
     "$PYTHON" - "$1" <<'EOF'
 import sys, urllib.request
 try:
-    with urllib.request.urlopen("http://127.0.0.1:%s/feeds/api/videos?max-results=1" % sys.argv[1], timeout=2) as r:
+    url = "http://127.0.0.1:%s/feeds/api/videos?max-results=1" % sys.argv[1]
+    with urllib.request.urlopen(url, timeout=2) as r:
         sys.exit(0 if r.status == 200 else 1)
 except Exception:
     sys.exit(1)
@@ -106,7 +107,8 @@ start() {
             fail "--port must be a number from 1 to 65535 or auto, not '$port'"
         fi
         if ! port_is_free "$port"; then
-            echo "demo-site: port $port on 127.0.0.1 is already in use; stop what uses it or pick another with --port" >&2
+            echo "demo-site: port $port on 127.0.0.1 is already in use;" \
+                "stop what uses it or pick another with --port" >&2
             exit 2
         fi
         ;;

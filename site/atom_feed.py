@@ -13,15 +13,16 @@ _NOT_XML = re.compile("[^\u0009\u000a\u000d\u0020-\ud7ff\ue000-\ufffd\U00010000-
 
 
 def xml_text(value):
-    """Element text: escaped, and without characters that XML cannot carry."""
+    """Element text: escaped, and without characters that XML cannot carry (a carriage return is kept as a
+    reference, since a parser would turn a literal one into a line feed)."""
     value = _NOT_XML.sub("", str(value))
-    return value.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+    return value.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace("\r", "&#13;")
 
 
 def xml_attribute(value):
     """Attribute value for double quotes; line ends and tabs as references so that they survive."""
     value = xml_text(value).replace('"', "&quot;")
-    return value.replace("\t", "&#9;").replace("\n", "&#10;").replace("\r", "&#13;")
+    return value.replace("\t", "&#9;").replace("\n", "&#10;")
 
 
 class Links:
@@ -55,7 +56,8 @@ def _entry_body(video, links, indent):
         "%s<updated>%s</updated>" % (p, xml_text(video.published)),
         '%s<title type="text">%s</title>' % (p, xml_text(video.title)),
         '%s<content type="text">%s</content>' % (p, xml_text(video.description)),
-        '%s<link rel="alternate" type="text/html" href="%s"/>' % (p, xml_attribute(links.player(video.video_id))),
+        '%s<link rel="alternate" type="text/html" href="%s"/>'
+        % (p, xml_attribute(links.player(video.video_id))),
         '%s<link rel="related" type="application/atom+xml" href="%s"/>'
         % (p, xml_attribute(links.related(video.video_id))),
         '%s<link rel="self" type="application/atom+xml" href="%s"/>'
@@ -64,7 +66,8 @@ def _entry_body(video, links, indent):
         "%s<media:group>" % p,
         '%s  <media:title type="plain">%s</media:title>' % (p, xml_text(video.title)),
         '%s  <media:content url="%s" type="application/x-shockwave-flash" medium="video" isDefault="true" '
-        'expression="full" duration="%d"/>' % (p, xml_attribute(links.feed_content(video.video_id)), video.duration),
+        'expression="full" duration="%d"/>'
+        % (p, xml_attribute(links.feed_content(video.video_id)), video.duration),
         '%s  <media:thumbnail url="%s" width="120" height="90"/>'
         % (p, xml_attribute(links.thumbnail(video.video_id))),
         '%s  <media:description type="plain">%s</media:description>' % (p, xml_text(video.description)),
@@ -75,7 +78,9 @@ def _entry_body(video, links, indent):
     return lines
 
 
-def video_feed(videos, total, start_index, items_per_page, links, feed_id, title, updated, self_url, next_url):
+def video_feed(
+    videos, total, start_index, items_per_page, links, feed_id, title, updated, self_url, next_url
+):  # fmt: skip
     """A feed page: `videos` are the entries of this page, `total` the number of all matches."""
     lines = [
         "<?xml version='1.0' encoding='UTF-8'?>",

@@ -138,7 +138,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _serve(self, send_body):
         try:
-            parts = urllib.parse.urlsplit(self.path)
+            # The request line arrives decoded as Latin-1; a client that sent UTF-8 unescaped meant UTF-8.
+            target = self.path.encode("latin-1", errors="replace").decode("utf-8", errors="replace")
+            parts = urllib.parse.urlsplit(target)
             segments = [urllib.parse.unquote(s, errors="replace") for s in parts.path.split("/")[1:]]
             self._route(segments, parts.query, send_body)
         except BadRequest as e:
@@ -191,7 +193,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             next_query["max-results"] = str(count)
             next_url = self_url.split("?")[0] + "?" + urllib.parse.urlencode(next_query)
         text = video_feed(
-            page, len(videos), start, count, self.site.links, feed_id, title, self.site.updated, self_url, next_url
+            page, len(videos), start, count, self.site.links, feed_id, title, self.site.updated, self_url,
+            next_url,  # fmt: skip
         )
         self._reply(200, ATOM_TYPE, text, send_body)
 
@@ -202,7 +205,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         base = self.site.links.base + "/feeds/api/videos"
         self_url = base + ("?" + query if query else "")
         title = "Videos matching: " + text.strip() if text.strip() else "Videos"
-        self._feed_page(videos, values, self_url, base, title, send_body, DEFAULT_MAX_RESULTS, MAX_RESULTS_LIMIT)
+        self._feed_page(
+            videos, values, self_url, base, title, send_body, DEFAULT_MAX_RESULTS, MAX_RESULTS_LIMIT
+        )
 
     def _related_feed(self, video, query, send_body):
         values, _ = parse_query(query)
@@ -227,7 +232,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with f:
             size = os.fstat(f.fileno()).st_size
             mtime = os.fstat(f.fileno()).st_mtime
-            content_type = "text/plain; charset=utf-8" if path.endswith(".txt") else "application/octet-stream"
+            text = path.endswith(".txt")
+            content_type = "text/plain; charset=utf-8" if text else "application/octet-stream"
             self.send_response(200)
             self.send_header("Content-Type", content_type)
             self.send_header("Content-Length", str(size))
@@ -263,7 +269,9 @@ class Server(http.server.ThreadingHTTPServer):
 
 def parse_arguments(argv):
     parser = argparse.ArgumentParser(description="Bramblenest's demo video site.")
-    parser.add_argument("--port", type=int, default=DEFAULT_PORT, help="port on 127.0.0.1 (0 picks a free one)")
+    parser.add_argument(
+        "--port", type=int, default=DEFAULT_PORT, help="port on 127.0.0.1 (0 picks a free one)"
+    )
     parser.add_argument("--base", help="public base URL of generated links (default http://127.0.0.1:<port>)")
     parser.add_argument(
         "--catalogue", default=os.path.join(REPO, "data", "catalogue.json"), help="catalogue JSON file"
@@ -276,7 +284,9 @@ def parse_arguments(argv):
         help="test aid: cut every download after N bytes, with the full length announced",
     )
     parser.add_argument("--quiet", action="store_true", help="no log line per request")
-    parser.add_argument("--port-file", metavar="FILE", help="write the port actually used to FILE once listening")
+    parser.add_argument(
+        "--port-file", metavar="FILE", help="write the port actually used to FILE once listening"
+    )
     arguments = parser.parse_args(argv)
     if not 0 <= arguments.port <= 65535:
         parser.error("--port must be between 0 and 65535")
@@ -300,11 +310,14 @@ def main(argv=None):
         print("demo site: downloads folder %s does not exist" % arguments.downloads, file=sys.stderr)
         return 1
 
-    site = Site(catalogue, "http://127.0.0.1:0", arguments.downloads, arguments.fail_downloads_after, arguments.quiet)
+    site = Site(
+        catalogue, "http://127.0.0.1:0", arguments.downloads, arguments.fail_downloads_after, arguments.quiet
+    )
     try:
         server = Server(("127.0.0.1", arguments.port), site)
     except OSError as e:
-        print("demo site: cannot listen on 127.0.0.1:%d: %s" % (arguments.port, e.strerror or e), file=sys.stderr)
+        reason = e.strerror or e
+        print("demo site: cannot listen on 127.0.0.1:%d: %s" % (arguments.port, reason), file=sys.stderr)
         return 2
     port = server.server_address[1]
     site.links = Links(arguments.base or "http://127.0.0.1:%d" % port)

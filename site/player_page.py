@@ -23,7 +23,8 @@ _PAGE = """<!DOCTYPE html>
   .ball.two {{ width: 10vmin; height: 10vmin; animation-duration: 1.9s; animation-delay: -.7s; left: 60%; }}
   .hill {{ position: absolute; left: -10%; right: -10%; bottom: -30vmin; height: 50vmin; border-radius: 50%;
     background: {hill}; animation: sway 7s ease-in-out infinite alternate; }}
-  @keyframes bounce {{ from {{ transform: translate(5vw, 5vh); }} to {{ transform: translate(70vw, 40vh); }} }}
+  @keyframes bounce {{ from {{ transform: translate(5vw, 5vh); }}
+    to {{ transform: translate(70vw, 40vh); }} }}
   @keyframes sway {{ from {{ transform: translateX(-4%); }} to {{ transform: translateX(4%); }} }}
   #title {{ position: absolute; left: 0; right: 0; top: 38%; text-align: center; font-size: 5vmin;
     font-weight: bold; text-shadow: 0 2px 6px #000; padding: 0 5%; }}

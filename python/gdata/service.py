@@ -113,7 +113,7 @@ def _get_once(url, deadline, connect_timeout, total_timeout):
             chunks = []
             while True:
                 allow_rest()
-                chunk = response.read(64 * 1024)
+                chunk = response.read1(64 * 1024)  # one system call, so that the time limit holds
                 if not chunk:
                     break
                 chunks.append(chunk)
@@ -151,7 +151,8 @@ def fetch_text(uri, connect_timeout=CONNECT_TIMEOUT, total_timeout=TOTAL_TIMEOUT
         if status >= 400:
             raise RequestError("HTTP %d %s for %s" % (status, reason, url), url, status, reason, body)
         if not 200 <= status < 300:
-            raise RequestError("unexpected HTTP %d %s for %s" % (status, reason, url), url, status, reason, body)
+            message = "unexpected HTTP %d %s for %s" % (status, reason, url)
+            raise RequestError(message, url, status, reason, body)
         charset = headers.get_content_charset() or "utf-8"
         try:
             return body.decode(charset, errors="replace")

@@ -51,7 +51,7 @@ def fixture_videos():
                "Un chat danse, 100% drôle *vraiment*", 0),
         _video("katze-Tanz1", "Die Katze tanzt", "de", ["cats", "dance"], "Eine Katze tanzt."),
         _video("backslash_1", "Back\\slash 100% * it's fine", "en", ["songs"],
-               "Bell\x01 and emoji \U0001F431\nsecond line"),
+               "Bell\x01 and emoji \U0001F431\r\nsecond line"),
         _video("quotes_amp1", "Literal &amp; and ]]> and 'single'", "en", ["quotes"], "a < b > c"),
         _video("animals0001", "Farm animals", "en", ["animals", "farm"], "Cows and sheep."),
         _video("music000001", "Music for little ones", "en", ["music", "songs"], "Sing along."),

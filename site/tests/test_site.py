@@ -119,7 +119,8 @@ class FeedTest(SiteTestCase):
                 # A control character cannot be carried by XML and is left out; everything else arrives.
                 expected = video["description"].replace("\x01", "")
                 self.assertEqual(group.find("media:description", NS).text, expected)
-                self.assertEqual(by_id[video["video_id"]].find("atom:author/atom:name", NS).text, video["author"])
+                author = by_id[video["video_id"]].find("atom:author/atom:name", NS)
+                self.assertEqual(author.text, video["author"])
 
     def test_paging(self):
         # (start-index, max-results, expected first video, expected count on the page)
@@ -172,6 +173,15 @@ class FeedTest(SiteTestCase):
                 root = self.feed("/feeds/api/videos?" + query)
                 self.assertEqual(entry_video_ids(root, self.base), expected)
                 self.assertEqual(opensearch_number(root, "totalResults"), len(expected))
+
+    def test_unescaped_utf8_in_the_request_line_is_read_as_utf8(self):
+        with socket.create_connection(("127.0.0.1", self.site.port), timeout=10) as connection:
+            connection.sendall("GET /feeds/api/videos?vq=été HTTP/1.0\r\n\r\n".encode("utf-8"))
+            answer = b""
+            while chunk := connection.recv(65536):
+                answer += chunk
+        root = ET.fromstring(answer.split(b"\r\n\r\n", 1)[1])
+        self.assertEqual(entry_video_ids(root, self.base), ["chat_danse1"])
 
     def test_empty_search_returns_everything_in_catalogue_order(self):
         root = self.feed("/feeds/api/videos?vq=&max-results=50")
@@ -234,7 +244,8 @@ class ThumbnailTest(SiteTestCase):
         self.assertEqual(body[:3], b"\xff\xd8\xff")
         self.assertEqual(body[-2:], b"\xff\xd9")
         sof = body.index(b"\xff\xc0")
-        height, width = int.from_bytes(body[sof + 5 : sof + 7], "big"), int.from_bytes(body[sof + 7 : sof + 9], "big")
+        height = int.from_bytes(body[sof + 5 : sof + 7], "big")
+        width = int.from_bytes(body[sof + 7 : sof + 9], "big")
         self.assertEqual((width, height), (120, 90))
 
     def test_pictures_are_stable_per_video_and_differ_between_videos(self):
@@ -245,7 +256,8 @@ class ThumbnailTest(SiteTestCase):
         decoder = next((shutil.which(n) for n in ("convert-im6.q16", "magick") if shutil.which(n)), None)
         if decoder is None:
             self.skipTest("ImageMagick is not installed")
-        result = subprocess.run([decoder, "jpg:-", "ppm:-"], input=self.jpeg("backslash_1"), capture_output=True)
+        jpeg = self.jpeg("backslash_1")
+        result = subprocess.run([decoder, "jpg:-", "ppm:-"], input=jpeg, capture_output=True)
         self.assertEqual(result.returncode, 0, result.stderr)
         header, pixels = result.stdout.split(b"\n", 3)[:3], result.stdout.split(b"\n", 3)[3]
         self.assertEqual(header, [b"P6", b"120 90", b"255"])
@@ -375,7 +387,8 @@ class StartTest(unittest.TestCase):
             self.assertEqual(site.base, "http://videos.example:9000")
             status, _, body = get("http://127.0.0.1:%d/feeds/api/videos?vq=farm" % site.port)
             entry = entries(ET.fromstring(body))[0]
-            self.assertEqual(entry.find("atom:id", NS).text, "http://videos.example:9000/feeds/api/videos/animals0001")
+            entry_id = entry.find("atom:id", NS).text
+            self.assertEqual(entry_id, "http://videos.example:9000/feeds/api/videos/animals0001")
         finally:
             site.stop()
 
@@ -399,7 +412,8 @@ class ScriptTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             run_dir = os.path.join(folder, "run")
             catalogue = write_catalogue(folder)
-            started = self.script("start", "--dir", run_dir, "--port", "auto", "--catalogue", catalogue, "--quiet")
+            started = self.script("start", "--dir", run_dir, "--port", "auto", "--catalogue", catalogue,
+                                  "--quiet")  # fmt: skip
             self.assertEqual(started.returncode, 0, started.stderr)
             try:
                 with open(os.path.join(run_dir, "base")) as f:
@@ -410,7 +424,8 @@ class ScriptTest(unittest.TestCase):
                 self.assertEqual(get(base + "/feeds/api/videos/cats000000a")[0], 200)
 
                 port = base.rsplit(":", 1)[1]
-                second = self.script("start", "--dir", run_dir + "2", "--port", port, "--catalogue", catalogue)
+                second = self.script("start", "--dir", run_dir + "2", "--port", port,
+                                     "--catalogue", catalogue)  # fmt: skip
                 self.assertEqual(second.returncode, 2)
                 self.assertIn("port %s on 127.0.0.1 is already in use" % port, second.stderr)
 
@@ -426,9 +441,10 @@ class ScriptTest(unittest.TestCase):
 
     def test_failed_start_says_why(self):
         with tempfile.TemporaryDirectory() as folder:
-            result = self.script("start", "--dir", folder, "--port", "auto", "--catalogue", folder + "/none.json")
+            missing = folder + "/none.json"
+            result = self.script("start", "--dir", folder, "--port", "auto", "--catalogue", missing)
             self.assertEqual(result.returncode, 1)
-            self.assertIn("cannot read %s/none.json" % folder, result.stderr)
+            self.assertIn("cannot read %s" % missing, result.stderr)
             self.assertFalse(os.path.exists(os.path.join(folder, "pid")))
 
 

@@ -66,5 +66,6 @@ class YouTubeService:
         if uri is None:
             if not video_id:
                 raise RequestError("GetYouTubeRelatedVideoFeed needs a video_id or a uri")
-            uri = "http://%s/feeds/api/videos/%s/related" % (self.host, urllib.parse.quote(str(video_id), safe=""))
+            quoted = urllib.parse.quote(str(video_id), safe="")
+            uri = "http://%s/feeds/api/videos/%s/related" % (self.host, quoted)
         return self.GetYouTubeVideoFeed(uri)
