@@ -375,10 +375,10 @@ def build(rng):
         pick_counts(rng, video)
         videos.append(video)
 
-    for topic, spec in TOPICS.items():
-        low, high, (span_lo, span_hi) = spec["ages"]
+    for topic, topic_data in TOPICS.items():
+        low, high, (span_lo, span_hi) = topic_data["ages"]
         for language in LANGUAGES:
-            _, templates, items, base_keywords = spec[language]
+            _, templates, items, base_keywords = topic_data[language]
             combos = [(t, x) for t in templates for x in items]
             rng.shuffle(combos)
             wanted = 7 if language == "en" else 4

@@ -209,10 +209,9 @@ sql_quote() {
 }
 
 launch() {
-    # Starts mariadbd on port $1 and waits until it answers. Returns 0 when it runs, 2 when the
+    # Starts mariadbd on port $1 with socket $2 and waits until it answers. Returns 0 when it runs, 2 when the
     # port is taken, 1 on any other failure.
-    local port="$1" sock pid deadline
-    sock="$(socket_path)"
+    local port="$1" sock="$2" pid deadline
     write_cnf "$port" "$sock"
     rm -f "$PID_FILE"
     : >>"$ERROR_LOG"
@@ -312,10 +311,12 @@ cmd_start() {
         exit 2
     fi
 
+    local sock
+    sock="$(socket_path)"
     if [[ ! -d "$DATA_DIR/mysql" ]]; then
         say "initialising a new data folder in $DATA_DIR"
         rm -rf "$DATA_DIR"
-        write_cnf 0 "$(socket_path)"
+        write_cnf 0 "$sock"
         mariadb-install-db --defaults-file="$CNF" --skip-test-db --auth-root-authentication-method=socket \
             >"$RUN_DIR/install-db.log" 2>&1 || {
             say "mariadb-install-db failed:"
@@ -337,7 +338,7 @@ cmd_start() {
             fi
         fi
         result=0
-        launch "$port" || result=$?
+        launch "$port" "$sock" || result=$?
         if [[ $result == 0 ]]; then
             break
         fi

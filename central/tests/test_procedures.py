@@ -449,6 +449,26 @@ class Checks:
             except SqlError as error:
                 self.check("a report with %s is refused" % label, "url" in str(error), str(error))
 
+    def concurrent_reports(self):
+        # Several connections approving the same new video at once must agree on one row.
+        url = "http://127.0.0.1:8765/v/Concurrent1"
+        sql = report_sql("added", report_args("Concurrent", url, age=4, language="en"), "concurrent")
+        procs = [subprocess.Popen(self.s._client(False)[:-1] + ["--batch", "--skip-column-names",
+                                                               DB_NAME],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True) for _ in range(8)]
+        for proc in procs:
+            proc.stdin.write(sql)
+            proc.stdin.close()
+        outputs = [(proc.stdout.read().strip(), proc.stderr.read().strip(), proc.wait()) for proc in procs]
+        ids = {out for out, _, _ in outputs}
+        self.check("eight simultaneous reports of one new url all succeed",
+                   all(code == 0 for _, _, code in outputs), str(outputs))
+        self.check("... and get the same id", len(ids) == 1 and ids.pop().isdigit(), str(outputs))
+        self.check("... and count eight approvals on one row",
+                   self.s.scalar("SELECT COUNT(*) FROM content WHERE url = %s" % q(url))
+                   == "1" and self.s.scalar("SELECT count_added FROM content WHERE url = %s" % q(url)) == "8")
+
     def calling_styles(self):
         s = self.s
         # The classic client style: every argument in a user variable, integers as quoted text.
@@ -559,7 +579,8 @@ def main():
         for group in (checks.lookup_lists, checks.content_columns, checks.detail_without_row,
                       checks.awkward_titles_survive_the_seed, checks.filters_match_the_catalogue,
                       checks.scores_and_the_positive_split, checks.paging, checks.ignore_list,
-                      checks.search_words, checks.reports, checks.calling_styles,
+                      checks.search_words, checks.reports, checks.concurrent_reports,
+                      checks.calling_styles,
                       checks.activations, checks.account_rights):
             checks.group(group)
         print("--- lifecycle")
