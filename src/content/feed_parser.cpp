@@ -63,20 +63,26 @@ void AppendText(const xmlNode* first, std::string& out) {
     }
 }
 
-QString Text(const xmlNode* element) {
+// The character data of the nodes from first on (one text node, the usual case, is converted directly).
+QString TextOf(const xmlNode* first) {
+    if (first == nullptr)
+        return QString();
+    if (first->next == nullptr && first->type == XML_TEXT_NODE && first->content != nullptr)
+        return QString::fromUtf8(reinterpret_cast<const char*>(first->content));
     std::string text;
-    AppendText(element->children, text);
+    AppendText(first, text);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Text(const xmlNode* element) {
+    return TextOf(element->children);
 }
 
 // The value of the element's attribute name (without namespace); empty when it has none.
 QString Attribute(const xmlNode* element, const char* name) {
     for (const xmlAttr* attr = element->properties; attr != nullptr; attr = attr->next) {
-        if (attr->ns == nullptr && xmlStrEqual(attr->name, Chars(name))) {
-            std::string text;
-            AppendText(attr->children, text);
-            return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        }
+        if (attr->ns == nullptr && xmlStrEqual(attr->name, Chars(name)))
+            return TextOf(attr->children);
     }
     return QString();
 }
