@@ -37,6 +37,7 @@ void KeyboardLockTest::lockedWindowLosesTheLeavingKeysOnly() {
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
+    TestSupport::SaveScreenshot(&window, QStringLiteral("keyboard_lock_window"));
 
     TGlobLib lib(QDir::tempPath() + QStringLiteral("/bn-keyboard-test"), QDir::tempPath());
     lib.SetKeyboardLock(true);
