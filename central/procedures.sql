@@ -290,9 +290,13 @@ BEGIN
   DECLARE v_thumbnail VARCHAR(2000) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin;
   DECLARE v_desc TEXT;
   DECLARE v_keywords TEXT;
+  DECLARE v_lock VARCHAR(64);
   DECLARE EXIT HANDLER FOR SQLEXCEPTION
   BEGIN
     ROLLBACK;
+    IF v_lock IS NOT NULL THEN
+      DO RELEASE_LOCK(v_lock);
+    END IF;
     RESIGNAL;
   END;
 
@@ -323,6 +327,14 @@ BEGIN
                           LOWER(IF(TRIM(IFNULL(p_search_string, '')) <> '', p_search_string,
                                    IFNULL(p_title, ''))),
                           '[^\\p{L}\\p{N}]+', ',')), 4000);
+
+  -- Reports of one url from several families at once take turns: two inserts of the same new url
+  -- would otherwise deadlock on its unique index.
+  SET v_lock = CONCAT('bn_url_', MD5(v_url));
+  IF IFNULL(GET_LOCK(v_lock, 30), 0) <> 1 THEN
+    SET v_lock = NULL;
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'The content is busy; try again later.';
+  END IF;
 
   START TRANSACTION;
 
@@ -361,6 +373,7 @@ BEGIN
           LEFT(p_search_string, 4000), p_flag_score);
 
   COMMIT;
+  DO RELEASE_LOCK(v_lock);
   SET p_content_id = CAST(v_id AS CHAR);
 END //
 

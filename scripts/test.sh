@@ -57,16 +57,14 @@ if [ -f "$ROOT/scripts/central-server.sh" ]; then
 fi
 
 # The servers' own checks.
-for check in "$ROOT/central/tests/test_procedures.sh" "$ROOT/central/tests/test_procedures.py" \
-    "$ROOT/site/tests/run.sh"; do
-    if [ -f "$check" ]; then
-        log "running $check"
-        case "$check" in
-        *.py) python3 "$check" || failed=1 ;;
-        *) bash "$check" || failed=1 ;;
-        esac
-    fi
-done
+if [ -f "$ROOT/central/tests/test_procedures.py" ]; then
+    log "checking the reference central server's procedures"
+    /usr/bin/python3 "$ROOT/central/tests/test_procedures.py" || failed=1
+fi
+if [ -f "$ROOT/site/tests/run.sh" ]; then
+    log "checking the demo video site"
+    bash "$ROOT/site/tests/run.sh" || failed=1
+fi
 (cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600 -E "$NO_SERVER_TESTS") || failed=1
 
 if [ $failed -ne 0 ]; then

@@ -8,6 +8,7 @@
 #include "platform/instance_lock.h"
 #include "platform/nest_error.h"
 #include "platform/reg_store.h"
+#include "profiles/users.h"
 #include "server/dm.h"
 
 #include <QDir>
@@ -99,6 +100,14 @@ void THoplet::StartUp() {
     // 9. Paint the splash and serve the waiting window messages.
     frmNestFlash->Repaint();
 
+    // 10. The guardian and the children's collection.
+    Guardian = new TGuardian(TRegStore::Default());
+    Guardian->FirstRun = false;
+    Users = new TUsers(TRegStore::Default(), frmDM->mySQLDB);
+
+    // 12. Every child with its approved list, each record with its details from the server.
+    Users->LoadAll();
+
     // 15. The running program's version, read back from the program file.
     AppLib = new TAppLib();
     AppLib->Version = ReadFileVersionText(QCoreApplication::applicationFilePath());
@@ -116,6 +125,12 @@ void THoplet::Shutdown() {
         delete frmDM;
         frmDM = nullptr;
     }
+    // 5. The children: this saves every child's approved list, after the report jobs have given the
+    //    records their server ids.
+    delete Users;
+    Users = nullptr;
+    delete Guardian;
+    Guardian = nullptr;
     // 6. The splash window.
     delete frmNestFlash;
     frmNestFlash = nullptr;

@@ -10,8 +10,8 @@ class TBaseField {
 public:
     TBaseField() = default;
     virtual ~TBaseField() = default;
-    TBaseField(const TBaseField&) = delete;
-    TBaseField& operator=(const TBaseField&) = delete;
+    TBaseField(const TBaseField&) = default;
+    TBaseField& operator=(const TBaseField&) = default;
 };
 
 // An ordered list of owned entries. An entry belongs to exactly one table; removing it from the table

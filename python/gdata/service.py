@@ -1,0 +1,161 @@
+"""HTTP access for the data-API client: one GET of a feed, with time limits and clear failures."""
+
+import http.client
+import socket
+import time
+import urllib.parse
+
+CONNECT_TIMEOUT = 10.0  # seconds to establish the connection
+TOTAL_TIMEOUT = 30.0  # seconds for the whole request, connection included
+MAX_REDIRECTS = 5
+USER_AGENT = "Bramblenest-gdata/1.0"
+
+_REDIRECTS = (301, 302, 303, 307, 308)
+# Bytes that may stand in a URI as they are; everything else is percent-encoded before sending.
+_URI_BYTES = frozenset(
+    b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?[]@!$&'()*+,;="
+)
+_HEX = frozenset(b"0123456789abcdefABCDEF")
+
+
+class Error(Exception):
+    pass
+
+
+class RequestError(Error):
+    """A feed could not be fetched. str() is the whole explanation; the fields hold its parts."""
+
+    def __init__(self, message, url=None, status=None, reason=None, body=b""):
+        super().__init__(message)
+        self.url = url
+        self.status = status
+        self.reason = reason
+        self.body = body
+
+
+def escape_uri(uri):
+    """The URI with every character that cannot stand in a URI percent-encoded (as UTF-8).
+
+    Search words reach the URI unescaped, so it may hold blanks, non-ASCII letters, quotes, a "#" (which
+    would otherwise end the query) or a "%" that starts no escape; escapes already present stay as they are.
+    """
+    data = uri.encode("utf-8", errors="surrogatepass")
+    out = []
+    i = 0
+    while i < len(data):
+        byte = data[i]
+        if byte == 0x25 and i + 2 < len(data) and data[i + 1] in _HEX and data[i + 2] in _HEX:
+            out.append("%")
+        elif byte in _URI_BYTES:
+            out.append(chr(byte))
+        else:
+            out.append("%%%02X" % byte)
+        i += 1
+    return "".join(out)
+
+
+def _split(url):
+    parts = urllib.parse.urlsplit(url)
+    if parts.scheme.lower() not in ("http", "https"):
+        raise RequestError("unsupported URI (only http and https are accepted): %s" % url, url)
+    if not parts.hostname:
+        raise RequestError("no host in URI: %s" % url, url)
+    try:
+        port = parts.port
+    except ValueError:
+        raise RequestError("bad port in URI: %s" % url, url) from None
+    target = (parts.path or "/") + ("?" + parts.query if parts.query else "")
+    return parts.scheme.lower(), parts.hostname, port, target
+
+
+def _reason(error):
+    if isinstance(error, OSError) and error.strerror:
+        return error.strerror
+    return str(error) or type(error).__name__
+
+
+def _get_once(url, deadline, connect_timeout, total_timeout):
+    """One GET without following redirects: (status, reason, headers, body bytes)."""
+    scheme, host, port, target = _split(url)
+    connection_class = http.client.HTTPSConnection if scheme == "https" else http.client.HTTPConnection
+    remaining = deadline - time.monotonic()
+    connection = connection_class(host, port, timeout=max(0.001, min(connect_timeout, remaining)))
+    try:
+        try:
+            connection.connect()
+        except (socket.timeout, TimeoutError):
+            raise RequestError(
+                "cannot reach %s: no connection within %g s" % (url, min(connect_timeout, remaining)), url
+            ) from None
+        except OSError as e:
+            raise RequestError("cannot reach %s: %s" % (url, _reason(e)), url) from None
+
+        def allow_rest():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise socket.timeout()
+            connection.sock.settimeout(left)
+
+        try:
+            allow_rest()
+            connection.request(
+                "GET",
+                target,
+                headers={
+                    "User-Agent": USER_AGENT,
+                    "Accept": "application/atom+xml, */*",
+                    "Accept-Encoding": "identity",
+                    "Connection": "close",
+                },
+            )
+            allow_rest()
+            response = connection.getresponse()
+            chunks = []
+            while True:
+                allow_rest()
+                chunk = response.read1(64 * 1024)  # one system call, so that the time limit holds
+                if not chunk:
+                    break
+                chunks.append(chunk)
+        except (socket.timeout, TimeoutError):
+            raise RequestError("no complete answer from %s within %g s" % (url, total_timeout), url) from None
+        except http.client.IncompleteRead as e:
+            raise RequestError("incomplete answer from %s: %s" % (url, e), url) from None
+        except http.client.HTTPException as e:
+            raise RequestError("bad answer from %s: %s" % (url, _reason(e)), url) from None
+        except OSError as e:
+            raise RequestError("connection to %s failed: %s" % (url, _reason(e)), url) from None
+
+        body = b"".join(chunks)
+        announced = response.getheader("Content-Length")
+        if announced is not None and announced.strip().isdigit() and len(body) < int(announced):
+            raise RequestError(
+                "incomplete answer from %s: %d of %s bytes arrived" % (url, len(body), announced.strip()), url
+            )
+        return response.status, response.reason, response.headers, body
+    finally:
+        connection.close()
+
+
+def fetch_text(uri, connect_timeout=CONNECT_TIMEOUT, total_timeout=TOTAL_TIMEOUT):
+    """GETs `uri` (http or https) and returns the body as text; raises RequestError on any failure."""
+    if not isinstance(uri, str):
+        raise RequestError("the URI must be a text, not %s" % type(uri).__name__)
+    url = escape_uri(uri.strip())
+    deadline = time.monotonic() + total_timeout
+    for _ in range(MAX_REDIRECTS + 1):
+        status, reason, headers, body = _get_once(url, deadline, connect_timeout, total_timeout)
+        if status in _REDIRECTS and headers.get("Location"):
+            url = escape_uri(urllib.parse.urljoin(url, headers["Location"].strip()))
+            continue
+        if status >= 400:
+            raise RequestError("HTTP %d %s for %s" % (status, reason, url), url, status, reason, body)
+        if not 200 <= status < 300:
+            message = "unexpected HTTP %d %s for %s" % (status, reason, url)
+            raise RequestError(message, url, status, reason, body)
+        charset = headers.get_content_charset() or "utf-8"
+        try:
+            return body.decode(charset, errors="replace")
+        except LookupError:
+            return body.decode("utf-8", errors="replace")
+    raise RequestError("too many redirects from %s" % uri, uri)

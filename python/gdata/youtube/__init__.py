@@ -1,0 +1,1 @@
+"""The video site's data API: see gdata.youtube.service."""
