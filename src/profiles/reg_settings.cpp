@@ -113,9 +113,10 @@ QString TUser::SexInitial() const {
 std::vector<TContentTable*> TUser::ListsInApplyOrder() const {
     // approved, suggestions, searched, site search, viewed, flagged, removed, related, search results,
     // featured, negative scores
-    std::vector<TContentTable*> lists{AddedTable.get(),        SuggestedTable.get(), SearchedTable.get(),
-                                      ViewedTable.get(),       FlaggedTable.get(),   RemovedTable.get(),
-                                      NegativeScoreTable.get()};
+    std::vector<TContentTable*> lists{
+        AddedTable.get(),   SuggestedTable.get(),        SearchedTable.get(),     YouTubeTable.get(),
+        ViewedTable.get(),  FlaggedTable.get(),          RemovedTable.get(),      RelatedNestYTBTable.get(),
+        NestYTBTable.get(), NestYTBSuggestedTable.get(), NegativeScoreTable.get()};
     return lists;
 }
 
