@@ -36,13 +36,7 @@ for name in demo-site central-server; do
         port=8765
         extra=()
         [ "$name" = central-server ] && port=3306
-        if [ "$name" = demo-site ]; then
-            extra=(--downloads "$DOWNLOADS")
-            if [ ! -f "$ROOT/data/catalogue.json" ]; then
-                log "no data/catalogue.json in this checkout: the demo site is not started"
-                continue
-            fi
-        fi
+        [ "$name" = demo-site ] && extra=(--downloads "$DOWNLOADS")
         if ! bash "$ROOT/scripts/$name.sh" start --dir "$RUN_DIR/$name" --port "$port" "${extra[@]}"; then
             log "cannot start $name on port $port (is the port taken by another server?)"
             exit 1

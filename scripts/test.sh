@@ -26,6 +26,13 @@ export_qt_settings "$RUN_DIR"
 export XDG_CONFIG_HOME=$RUN_DIR/config XDG_CACHE_HOME=$RUN_DIR/cache
 start_xvfb "$RUN_DIR"
 
+failed=0
+# The program's own reaction to a missing central server can only be seen while nothing answers at the
+# server's built-in address, so that test runs before the server starts (it skips itself when something else
+# listens there).
+NO_SERVER_TESTS='^hoplet_no_server_test$'
+(cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600 -R "$NO_SERVER_TESTS") || failed=1
+
 # The local servers: on their usual ports, or on free ones when those are taken.
 start_server() {
     local name=$1 port=$2
@@ -40,8 +47,7 @@ start_server() {
     fi
     SERVERS_STARTED+=("$name")
 }
-# The site needs the shared catalogue; a checkout without it runs the tests that start their own sites only.
-if [ -f "$ROOT/scripts/demo-site.sh" ] && [ -f "$ROOT/data/catalogue.json" ]; then
+if [ -f "$ROOT/scripts/demo-site.sh" ]; then
     start_server demo-site 8765
     export BN_TEST_SITE_BASE=$(cat "$RUN_DIR/demo-site/base")
 fi
@@ -50,15 +56,16 @@ if [ -f "$ROOT/scripts/central-server.sh" ]; then
     export BN_TEST_DB_PORT=$(cat "$RUN_DIR/central-server/port")
 fi
 
-failed=0
 # The servers' own checks.
-for check in "$ROOT/central/tests/test_procedures.sh" "$ROOT/site/tests/run.sh"; do
-    if [ -f "$check" ]; then
-        log "running $check"
-        bash "$check" || failed=1
-    fi
-done
-(cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600) || failed=1
+if [ -f "$ROOT/central/tests/test_procedures.py" ]; then
+    log "checking the reference central server's procedures"
+    /usr/bin/python3 "$ROOT/central/tests/test_procedures.py" || failed=1
+fi
+if [ -f "$ROOT/site/tests/run.sh" ]; then
+    log "checking the demo video site"
+    bash "$ROOT/site/tests/run.sh" || failed=1
+fi
+(cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600 -E "$NO_SERVER_TESTS") || failed=1
 
 if [ $failed -ne 0 ]; then
     log "TESTS FAILED"

@@ -8,6 +8,8 @@
 #include "platform/instance_lock.h"
 #include "platform/nest_error.h"
 #include "platform/reg_store.h"
+#include "profiles/users.h"
+#include "server/dm.h"
 #include "update/auto_update.h"
 #include "update/download_progress_ui.h"
 #include "update/pending_moves.h"
@@ -16,6 +18,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fenv.h>
 #include <memory>
 
@@ -83,8 +87,29 @@ void THoplet::StartUp() {
     // 7. The application's title.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Bramblenest"));
 
+    // 8. The central server. Without it nothing can work: say so and end the process at once. No later step
+    //    runs and nothing is released, so nothing is written under "Software\Bramblenest".
+    frmDM = new TfrmDM();
+    try {
+        frmDM->Connect();
+    } catch (const std::exception&) {
+        ShowMessageBox(QStringLiteral("Cannot connect to the internet. Please check your connection settings "
+                                      "and try again later."),
+                       1, mbOK, nullptr);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+
     // 9. Paint the splash and serve the waiting window messages.
     frmNestFlash->Repaint();
+
+    // 10. The guardian and the children's collection.
+    Guardian = new TGuardian(TRegStore::Default());
+    Guardian->FirstRun = false;
+    Users = new TUsers(TRegStore::Default(), frmDM->mySQLDB);
+
+    // 12. Every child with its approved list, each record with its details from the server.
+    Users->LoadAll();
 
     // 14. The updater: the update location, the version file and the running program's file name.
     AutoUpdate = new TAutoUpdate(std::make_unique<TUpdateWidgets>());
@@ -105,12 +130,28 @@ void THoplet::StartUp() {
 }
 
 void THoplet::Shutdown() {
+    // 2. System services.
     delete GlobLib;
     GlobLib = nullptr;
+    // 3. The server connection is closed before its module goes.
+    if (frmDM) {
+        frmDM->Close();
+        delete frmDM;
+        frmDM = nullptr;
+    }
+    // 4. The updater.
     delete AutoUpdate;
     AutoUpdate = nullptr;
+    // 5. The children: this saves every child's approved list, after the report jobs have given the
+    //    records their server ids.
+    delete Users;
+    Users = nullptr;
+    delete Guardian;
+    Guardian = nullptr;
+    // 6. The splash window.
     delete frmNestFlash;
     frmNestFlash = nullptr;
+    // 8. The version holder.
     delete AppLib;
     AppLib = nullptr;
 }

@@ -49,11 +49,26 @@ void TKeyboardLock::SetOn(bool on) {
 void TKeyboardLock::MoveGrab(QWindow* window) {
     if (FGrabbed == window)
         return;
-    if (FGrabbed)
+    if (FGrabbed) {
+        disconnect(FVisibleConnection);
         FGrabbed->setKeyboardGrabEnabled(false);
+    }
     FGrabbed = nullptr;
-    if (window && window->isVisible() && window->setKeyboardGrabEnabled(true))
+    if (window && window->isVisible() && window->setKeyboardGrabEnabled(true)) {
         FGrabbed = window;
+        // A window that closes (a modal window ending) hands the grab back to the window it belongs to, even
+        // where the window system does not report the change of focus.
+        FVisibleConnection = connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+            if (visible || FGrabbed != window)
+                return;
+            QWindow* next = QGuiApplication::modalWindow();
+            if (!next || next == window || !next->isVisible())
+                next = window->transientParent();
+            if (!next || !next->isVisible())
+                next = QGuiApplication::focusWindow();
+            MoveGrab(next && next != window ? next : nullptr);
+        });
+    }
 }
 
 bool TKeyboardLock::eventFilter(QObject* watched, QEvent* event) {

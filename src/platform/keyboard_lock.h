@@ -31,4 +31,5 @@ private:
     bool FOn = false;
     QPointer<QWindow> FGrabbed;
     QMetaObject::Connection FFocusConnection;
+    QMetaObject::Connection FVisibleConnection;
 };

@@ -275,6 +275,16 @@ bool TRegStore::DeleteKey(const QString& key) {
     return true;
 }
 
+void TRegStore::DeleteAllValues(const QString& key) {
+    std::lock_guard lock(FMutex);
+    const std::int64_t id = FindKey(key, false);
+    if (id < 0)
+        return;
+    TStatement del(*this, "DELETE FROM reg_values WHERE key_id = ?");
+    del.Bind(1, id);
+    del.Step();
+}
+
 void TRegStore::Transaction(const std::function<void()>& work) {
     std::lock_guard lock(FMutex);
     if (FTransactionDepth > 0) {

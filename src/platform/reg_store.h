@@ -49,6 +49,8 @@ public:
     // Deleting something that does not exist is no error; the result says whether anything was deleted.
     bool DeleteValue(const QString& key, const QString& name);
     bool DeleteKey(const QString& key);
+    // Deletes every value of key (its sub-keys stay).
+    void DeleteAllValues(const QString& key);
 
     // Runs work as one transaction: every write inside it lands, or none does. Nests.
     void Transaction(const std::function<void()>& work);

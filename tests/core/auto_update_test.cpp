@@ -1,4 +1,5 @@
 #include "platform/nest_error.h"
+#include "support/script_support.h"
 #include "support/test_support.h"
 #include "support/update_fixture.h"
 #include "update/auto_update.h"

@@ -1,4 +1,5 @@
 #include "platform/reg_store.h"
+#include "server/dm.h"
 #include "support/test_support.h"
 #include "update/pending_moves.h"
 
@@ -14,6 +15,7 @@
 class HopletTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void startUpWritesTheModulePathAndNothingElse();
@@ -35,6 +37,18 @@ private:
     std::unique_ptr<QTemporaryDir> FHome;
     QList<QProcess*> FProcesses;
 };
+
+void HopletTest::initTestCase() {
+    // The program connects to the central server of its built-in settings before it goes on.
+    TfrmDM dm;
+    try {
+        dm.Connect();
+    } catch (const std::exception& e) {
+        QSKIP(qPrintable(QStringLiteral("The program's built-in central server does not answer (%1); "
+                                        "scripts/test.sh starts it when its port is free.")
+                             .arg(QString::fromUtf8(e.what()))));
+    }
+}
 
 void HopletTest::init() {
     FHome = std::make_unique<QTemporaryDir>();

@@ -83,7 +83,4 @@ private:
     QByteArray FReceived;
 };
 
-// A port on 127.0.0.1 where nothing listens (taken from the system and let go again).
-int ClosedPort();
-
 } // namespace TestSupport

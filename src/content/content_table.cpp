@@ -1,0 +1,216 @@
+#include "content/content_table.h"
+
+#include "app/globlib.h"
+#include "platform/nest_error.h"
+#include "server/stored_procs.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <stdexcept>
+
+TBusyCursor::TBusyCursor() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (app && QThread::currentThread() == app->thread()) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        FShown = true;
+    }
+}
+
+TBusyCursor::~TBusyCursor() {
+    if (FShown)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+TContentTable::TContentTable(TDbConnection* connection) : TBaseTableDB(connection) {}
+
+TContentTable::~TContentTable() = default;
+
+TContentField* TContentTable::Append(std::unique_ptr<TContentField> record) {
+    return static_cast<TContentField*>(Add(std::move(record)));
+}
+
+void TContentTable::Clear() {
+    WithPrefix("Error with user unit. ", [&] { TBaseTable::Clear(); });
+}
+
+void TContentTable::Abstract(const char* operation) const {
+    throw std::logic_error(std::string("Abstract error: ") + operation);
+}
+
+void TContentTable::Report(TContentField&) {
+    Abstract("Report");
+}
+
+void TContentTable::Populate() {
+    Abstract("Populate");
+}
+
+void TContentTable::RunQuery() {
+    Abstract("RunQuery");
+}
+
+namespace {
+// Case-insensitive for the letters A-Z only; other characters by code.
+int CompareTitles(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
+        if (x >= u'a' && x <= u'z')
+            x = static_cast<char16_t>(x - 32);
+        if (y >= u'a' && y <= u'z')
+            y = static_cast<char16_t>(y - 32);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+} // namespace
+
+void TContentTable::Sort(TContentSortOrder order) {
+    using Ptr = std::unique_ptr<TBaseField>;
+    auto rec = [](const Ptr& p) { return static_cast<const TContentField*>(p.get()); };
+    auto& items = Items();
+    switch (order) {
+    case soPosition:
+        std::sort(items.begin(), items.end(),
+                  [&](const Ptr& a, const Ptr& b) { return rec(a)->Position < rec(b)->Position; });
+        break;
+    case soTitle:
+        std::sort(items.begin(), items.end(), [&](const Ptr& a, const Ptr& b) {
+            return CompareTitles(rec(a)->Title, rec(b)->Title) < 0;
+        });
+        break;
+    case soScore:
+        std::sort(items.begin(), items.end(),
+                  [&](const Ptr& a, const Ptr& b) { return rec(a)->Score > rec(b)->Score; });
+        break;
+    default:
+        break;
+    }
+}
+
+bool TContentTable::ExistsUrl(const QString& url) const {
+    TContentField* found = nullptr;
+    return FindByUrl(url, found);
+}
+
+bool TContentTable::FindByUrl(const QString& url, TContentField*& record) const {
+    return WithPrefix("Error with user unit. ", [&] {
+        if (url.isEmpty())
+            return false;
+        for (int i = 0; i < Count(); ++i) {
+            if (Item(i)->Url == url) {
+                record = Item(i);
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+bool TContentTable::ExistsId(const QString& id) const {
+    return WithPrefix("Error with user unit. ", [&] {
+        if (id.isEmpty())
+            return false;
+        for (int i = 0; i < Count(); ++i)
+            if (Item(i)->ContentId == id)
+                return true;
+        return false;
+    });
+}
+
+TContentField* TContentTable::AddCopy(const TContentField& source) {
+    auto copy = std::make_unique<TContentField>();
+    copy->ContentId = IsBlank(source.ContentId) ? TGlobLib::CreateGuidString() : source.ContentId;
+    copy->Title = source.Title;
+    copy->Url = source.Url;
+    copy->ContentType = source.ContentType;
+    copy->VideoId = source.VideoId;
+    copy->Description = source.Description;
+    copy->SearchString = source.SearchString;
+    copy->Thumbnail = source.Thumbnail;
+    copy->CountAdded = source.CountAdded;
+    copy->CountViewed = source.CountViewed;
+    copy->CountFlagged = source.CountFlagged;
+    copy->External = source.External;
+    copy->Added = source.Added;
+    copy->Reported = source.Reported;
+    copy->FlagScore = source.FlagScore;
+    copy->Duration = source.DurationOrZero();
+    return Append(std::move(copy));
+}
+
+void TContentTable::DeleteById(const QString& id) {
+    WithPrefix("Error with user unit. ", [&] {
+        for (int i = 0; i < Count(); ++i) {
+            if (Item(i)->ContentId == id) {
+                Delete(i);
+                return;
+            }
+        }
+    });
+}
+
+void TContentTable::DeleteByUrl(const QString& url) {
+    WithPrefix("Error with user unit. ", [&] {
+        for (int i = 0; i < Count(); ++i) {
+            if (Item(i)->Url == url) {
+                Delete(i);
+                return;
+            }
+        }
+    });
+}
+
+TSPGetSuggestedContent& TContentTable::ContentQuery() {
+    if (!FContentQuery)
+        FContentQuery = std::make_unique<TSPGetSuggestedContent>(Connection());
+    return *FContentQuery;
+}
+
+void TContentTable::ReadContentRow(const TNestBaseStoredProc& query, TContentField& record) {
+    record.ContentId = query.FieldAsString("content_id");
+    record.Title = query.FieldAsString("content_title");
+    record.Url = query.FieldAsString("content_url");
+    record.Thumbnail = query.FieldAsString("content_thumbnail");
+    record.VideoId = query.FieldAsString("content_video_id");
+    record.Description = query.FieldAsString("content_video_desc");
+    record.Duration = query.FieldAsString("content_video_duration");
+    record.SearchString = query.FieldAsString("search_string");
+    record.ContentType = TContentField::ContentTypeFromText(query.FieldAsString("content_type"));
+    if (!query.FieldIsNull("count_added"))
+        record.CountAdded = query.FieldAsInteger("count_added");
+    if (!query.FieldIsNull("count_flagged"))
+        record.CountFlagged = query.FieldAsInteger("count_flagged");
+    if (!query.FieldIsNull("count_viewed"))
+        record.CountViewed = query.FieldAsInteger("count_viewed");
+    record.Score = query.FieldIsNull("fscore") ? 0 : query.FieldAsInteger("fscore");
+}
+
+void TContentTable::FillFromQuery() {
+    WithPrefix("Could not populate list. ", [&] {
+        TBusyCursor busy;
+        RunQuery();
+        TSPGetSuggestedContent& query = ContentQuery();
+        for (query.First(); !query.Eof(); query.Next()) {
+            auto record = std::make_unique<TContentField>();
+            ReadContentRow(query, *record);
+            Append(std::move(record));
+        }
+        Sort(soScore);
+    });
+}
+
+void TContentTable::ReportRecord(TContentField& record) {
+    WithPrefix("Could not add content. ", [&] {
+        if (IsBlank(record.Url) || Age > 7)
+            return;
+        Report(record);
+        record.Reported = true;
+    });
+}

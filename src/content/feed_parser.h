@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+class TScriptEngine;
+
+// The video site's Atom data feed (with the OpenSearch RSS 1.0 and Media RSS namespaces), as the search lists
+// read it. Feeds are untrusted input: they are parsed with no network access, no entity substitution and
+// libxml2's size limits, and a feed carrying a document type declaration (the only way to declare entities)
+// is refused.
+
+namespace FeedNamespaces {
+inline constexpr const char* Atom = "http://www.w3.org/2005/Atom";
+inline constexpr const char* OpenSearch = "http://a9.com/-/spec/opensearchrss/1.0/";
+inline constexpr const char* Media = "http://search.yahoo.com/mrss/";
+} // namespace FeedNamespaces
+
+// One candidate video of a feed. Texts are UTF-8, taken as the feed holds them.
+struct TFeedEntry {
+    QString VideoId;     // the entry's id element
+    QString Title;       // the media group's title
+    QString Duration;    // the media content's "duration" attribute (may be empty)
+    QString Url;         // the media content's "url" attribute, cut before its first "?" (whole without one)
+    QString Thumbnail;   // the media thumbnail's "url" attribute
+    QString Description; // the media group's description
+};
+
+struct TFeed {
+    // The feed's openSearch:totalResults; empty when the feed has none.
+    std::optional<int> TotalResults;
+    // The usable entries, in document order.
+    std::vector<TFeedEntry> Entries;
+    // Entries left out: an element missing (id, media group, or the group's title, content, thumbnail or
+    // description), or a player or picture url that is not http or https.
+    int SkippedEntries = 0;
+};
+
+// Parses feed bytes (encoding as the document declares, UTF-8 by default). Raises ENestError with the
+// parser's line and message for a document that is not well-formed, with the text for a total that is not a
+// whole number, and for a document type declaration.
+TFeed ParseFeed(std::string_view xml);
+
+// Parses a feed that is already text (the script's result): read as UTF-8 whatever the document declares.
+TFeed ParseFeedText(const QString& xml);
+
+// The player url of a media content url: the part before the first "?", the whole url when it has none.
+QString PlayerUrl(const QString& contentUrl);
+
+// Whether url begins with "http://" or "https://" (scheme in any case).
+bool IsWebUrl(const QString& url);
+
+// The site step's fetch: runs the script lines in the engine, reads RESULTVAR and parses the feed. Any
+// failure raises ENestError "Could not run python script. " followed by the cause's message.
+TFeed FetchFeed(TScriptEngine& engine, const QStringList& scriptLines);

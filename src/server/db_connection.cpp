@@ -1,0 +1,436 @@
+#include "server/db_connection.h"
+
+#include "build_settings.h"
+#include "platform/nest_error.h"
+
+#include <arpa/inet.h>
+#include <errmsg.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace {
+
+// An idle connection is asked with a ping before it is used again; a connection closed by the server is found
+// without one (see LooksAliveLocked).
+constexpr auto PingAfterIdle = std::chrono::seconds(30);
+
+// Room for a column value converted to text before the client library reports it as truncated.
+constexpr unsigned long MinColumnBuffer = 64;
+
+std::once_flag LibraryInitialised;
+
+void InitialiseLibrary() {
+    std::call_once(LibraryInitialised, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+// Errors of the client library itself (2000..2999): the connection's state can no longer be trusted.
+bool IsClientError(unsigned errorNumber) {
+    return errorNumber >= CR_MIN_ERROR && errorNumber <= CR_MAX_ERROR;
+}
+
+bool IsProcedureName(const QString& name) {
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+    });
+}
+
+struct TStatementCloser {
+    void operator()(MYSQL_STMT* stmt) const { mysql_stmt_close(stmt); }
+};
+using TStatementPtr = std::unique_ptr<MYSQL_STMT, TStatementCloser>;
+
+struct TResultFreer {
+    void operator()(MYSQL_RES* res) const { mysql_free_result(res); }
+};
+using TResultPtr = std::unique_ptr<MYSQL_RES, TResultFreer>;
+
+} // namespace
+
+TDbSettings TDbSettings::BuiltIn() {
+    TDbSettings s;
+    s.Host = QString::fromUtf8(BuildSettings::DbHost);
+    s.Port = BuildSettings::DbPort;
+    s.User = QString::fromUtf8(BuildSettings::DbUser);
+    s.Password = QString::fromUtf8(BuildSettings::DbPassword);
+    s.Database = QString::fromUtf8(BuildSettings::DbName);
+    return s;
+}
+
+bool TDbSettings::UsesTls() const {
+    return Tls == TTls::Required || !IsLocalHost(Host);
+}
+
+bool IsLocalHost(const QString& host) {
+    QString h = host.trimmed().toLower();
+    if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
+        h = h.mid(1, h.size() - 2);
+    if (h == QLatin1String("localhost") || h.endsWith(QLatin1String(".localhost")))
+        return true;
+    const QByteArray text = h.toLatin1();
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.constData(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6))
+            return true;
+        if (IN6_IS_ADDR_V4MAPPED(&v6))
+            return v6.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+TDbConnection::TDbConnection(TDbSettings settings) : FSettings(std::move(settings)) {}
+
+TDbConnection::~TDbConnection() {
+    std::lock_guard lock(FMutex);
+    CloseLocked();
+}
+
+void TDbConnection::Open() {
+    std::lock_guard lock(FMutex);
+    OpenLocked();
+}
+
+void TDbConnection::Close() {
+    std::lock_guard lock(FMutex);
+    CloseLocked();
+}
+
+bool TDbConnection::Connected() const {
+    std::lock_guard lock(FMutex);
+    return FMysql != nullptr && !FBroken;
+}
+
+int TDbConnection::OpenCount() const {
+    std::lock_guard lock(FMutex);
+    return FOpenCount;
+}
+
+void TDbConnection::CloseLocked() {
+    for (auto& [sql, stmt] : FStatements)
+        mysql_stmt_close(stmt);
+    FStatements.clear();
+    if (FMysql) {
+        mysql_close(FMysql);
+        FMysql = nullptr;
+    }
+    FBroken = false;
+}
+
+void TDbConnection::OpenLocked() {
+    CloseLocked();
+    InitialiseLibrary();
+    MYSQL* m = mysql_init(nullptr);
+    if (!m)
+        throw ENestError(std::string("Out of memory for the database connection."));
+
+    unsigned protocol = MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_optionsv(m, MYSQL_OPT_COMPRESS, nullptr);
+    unsigned connectTimeout = FSettings.ConnectTimeout;
+    unsigned readTimeout = FSettings.ReadTimeout;
+    unsigned writeTimeout = FSettings.WriteTimeout;
+    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
+    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // Reopening is this class's business (EnsureUsableLocked): the library must never repeat a call by
+    // itself.
+    my_bool off = 0;
+    mysql_optionsv(m, MYSQL_OPT_RECONNECT, &off);
+
+    const bool tls = FSettings.UsesTls();
+    QByteArray caFile = FSettings.TlsCaFile.toLocal8Bit();
+    if (tls) {
+        my_bool on = 1;
+        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
+        mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+        if (!caFile.isEmpty())
+            mysql_optionsv(m, MYSQL_OPT_SSL_CA, caFile.constData());
+    }
+
+    const QByteArray host = FSettings.Host.toUtf8();
+    const QByteArray user = FSettings.User.toUtf8();
+    const QByteArray password = FSettings.Password.toUtf8();
+    const QByteArray database = FSettings.Database.toUtf8();
+    if (!mysql_real_connect(m, host.constData(), user.constData(), password.constData(), database.constData(),
+                            FSettings.Port, nullptr, CLIENT_MULTI_RESULTS)) {
+        const std::string message = mysql_error(m);
+        mysql_close(m);
+        throw ENestError(message);
+    }
+    if (tls && !mysql_get_ssl_cipher(m)) {
+        mysql_close(m);
+        throw ENestError(std::string("The connection to the server is not encrypted."));
+    }
+    FMysql = m;
+    FBroken = false;
+    FLastUse = std::chrono::steady_clock::now();
+    ++FOpenCount;
+}
+
+bool TDbConnection::LooksAliveLocked() {
+    if (FBroken)
+        return false;
+    // Between two calls the server has nothing to say: a readable socket means that it closed the connection
+    // (shut down, restarted, idle time-out, killed), which costs no round trip to find out.
+    pollfd p{};
+    p.fd = mysql_get_socket(FMysql);
+    p.events = POLLIN | POLLRDHUP;
+    int ready;
+    do {
+        ready = ::poll(&p, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)))
+        return false;
+    // Plain data waiting (with TLS it may be a protocol message of the encryption layer) or a long pause:
+    // ask the server.
+    if (ready > 0 || std::chrono::steady_clock::now() - FLastUse > PingAfterIdle)
+        return mysql_ping(FMysql) == 0;
+    return true;
+}
+
+void TDbConnection::EnsureUsableLocked(bool& reopened) {
+    if (!FMysql) {
+        OpenLocked();
+        reopened = true;
+    } else if (!LooksAliveLocked()) {
+        OpenLocked();
+        reopened = true;
+    }
+}
+
+MYSQL_STMT* TDbConnection::PreparedLocked(const QByteArray& sql, bool& reopened) {
+    if (auto found = FStatements.find(sql); found != FStatements.end())
+        return found->second;
+    for (;;) {
+        TStatementPtr stmt(mysql_stmt_init(FMysql));
+        if (!stmt)
+            FailLocked("Out of memory for the statement.", mysql_errno(FMysql), mysql_error(FMysql));
+        if (mysql_stmt_prepare(stmt.get(), sql.constData(), static_cast<unsigned long>(sql.size())) == 0) {
+            FLastUse = std::chrono::steady_clock::now();
+            return FStatements.emplace(sql, stmt.release()).first->second;
+        }
+        const unsigned error = mysql_stmt_errno(stmt.get());
+        // Preparing runs nothing on the server, so after a connection error it is safe to open the connection
+        // again and prepare once more.
+        if (IsClientError(error) && !reopened) {
+            stmt.reset();
+            OpenLocked();
+            reopened = true;
+            continue;
+        }
+        FailLocked("Could not prepare the call.", error, mysql_stmt_error(stmt.get()));
+    }
+}
+
+void TDbConnection::DropStatementLocked(const QByteArray& sql) {
+    if (auto found = FStatements.find(sql); found != FStatements.end()) {
+        mysql_stmt_close(found->second);
+        FStatements.erase(found);
+    }
+}
+
+void TDbConnection::FailLocked(const char* what, unsigned errorNumber, const char* message) {
+    if (IsClientError(errorNumber))
+        FBroken = true;
+    std::string text = message && *message ? message : what;
+    throw ENestError(text);
+}
+
+namespace {
+
+// Reads the rows of the statement's current (stored) result set.
+void ReadRows(MYSQL_STMT* stmt, std::vector<QByteArray>* columns, std::vector<std::vector<TDbValue>>& rows,
+              bool& failed) {
+    TResultPtr meta(mysql_stmt_result_metadata(stmt));
+    if (!meta) {
+        failed = true;
+        return;
+    }
+    const unsigned count = mysql_num_fields(meta.get());
+    MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
+    if (columns) {
+        columns->clear();
+        columns->reserve(count);
+        for (unsigned i = 0; i < count; ++i)
+            columns->emplace_back(fields[i].name, static_cast<qsizetype>(fields[i].name_length));
+    }
+
+    std::vector<MYSQL_BIND> binds(count);
+    std::vector<QByteArray> buffers(count);
+    std::vector<unsigned long> lengths(count);
+    std::vector<my_bool> nulls(count);
+    std::vector<my_bool> errors(count);
+    for (unsigned i = 0; i < count; ++i) {
+        buffers[i].resize(static_cast<qsizetype>(std::max(fields[i].max_length, MinColumnBuffer)));
+        MYSQL_BIND& b = binds[i];
+        b = MYSQL_BIND{};
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = buffers[i].data();
+        b.buffer_length = static_cast<unsigned long>(buffers[i].size());
+        b.length = &lengths[i];
+        b.is_null = &nulls[i];
+        b.error = &errors[i];
+    }
+    if (count > 0 && mysql_stmt_bind_result(stmt, binds.data())) {
+        failed = true;
+        return;
+    }
+    rows.reserve(rows.size() + static_cast<size_t>(mysql_stmt_num_rows(stmt)));
+    for (;;) {
+        const int status = mysql_stmt_fetch(stmt);
+        if (status == MYSQL_NO_DATA)
+            break;
+        if (status == 1) {
+            failed = true;
+            return;
+        }
+        std::vector<TDbValue> row(count);
+        for (unsigned i = 0; i < count; ++i) {
+            if (nulls[i])
+                continue;
+            row[i].Null = false;
+            if (lengths[i] <= binds[i].buffer_length) {
+                row[i].Text = QByteArray(buffers[i].constData(), static_cast<qsizetype>(lengths[i]));
+            } else {
+                // Longer than the room given: fetch the whole value.
+                QByteArray whole(static_cast<qsizetype>(lengths[i]), Qt::Uninitialized);
+                MYSQL_BIND one{};
+                unsigned long length = 0;
+                one.buffer_type = MYSQL_TYPE_STRING;
+                one.buffer = whole.data();
+                one.buffer_length = static_cast<unsigned long>(whole.size());
+                one.length = &length;
+                if (mysql_stmt_fetch_column(stmt, &one, i, 0)) {
+                    failed = true;
+                    return;
+                }
+                whole.truncate(static_cast<qsizetype>(std::min<unsigned long>(length, whole.size())));
+                row[i].Text = whole;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+}
+
+} // namespace
+
+TDbCallResult TDbConnection::CallProcedure(const QString& name, const std::vector<TDbArgument>& arguments) {
+    if (!IsProcedureName(name))
+        throw ENestError(QStringLiteral("Invalid procedure name \"%1\".").arg(name));
+    QByteArray sql = "CALL `" + name.toLatin1() + "`(";
+    for (size_t i = 0; i < arguments.size(); ++i)
+        sql += i == 0 ? "?" : ",?";
+    sql += ')';
+
+    // The values travel bound to the statement, never inside its text.
+    std::vector<MYSQL_BIND> params(arguments.size());
+    std::vector<unsigned long> paramLengths(arguments.size());
+    std::vector<std::int32_t> numbers(arguments.size());
+    size_t outCount = 0;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const TDbArgument& a = arguments[i];
+        MYSQL_BIND& b = params[i];
+        b = MYSQL_BIND{};
+        switch (a.Kind) {
+        case TDbArgument::TKind::Text:
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = const_cast<char*>(a.Text.constData());
+            paramLengths[i] = static_cast<unsigned long>(a.Text.size());
+            b.buffer_length = paramLengths[i];
+            b.length = &paramLengths[i];
+            break;
+        case TDbArgument::TKind::Int32:
+            numbers[i] = a.Number;
+            b.buffer_type = MYSQL_TYPE_LONG;
+            b.buffer = &numbers[i];
+            break;
+        case TDbArgument::TKind::Out:
+            ++outCount;
+            b.buffer_type = MYSQL_TYPE_NULL;
+            break;
+        case TDbArgument::TKind::Null:
+            b.buffer_type = MYSQL_TYPE_NULL;
+            break;
+        }
+    }
+
+    std::lock_guard lock(FMutex);
+    bool reopened = false;
+    EnsureUsableLocked(reopened);
+    MYSQL_STMT* stmt = PreparedLocked(sql, reopened);
+    // A call that fails part-way leaves its statement in an unknown state: it is not used again.
+    struct TDropOnFailure {
+        TDbConnection& Connection;
+        const QByteArray& Sql;
+        bool Done = false;
+        ~TDropOnFailure() {
+            if (!Done)
+                Connection.DropStatementLocked(Sql);
+        }
+    } dropOnFailure{*this, sql};
+
+    if (!params.empty() && mysql_stmt_bind_param(stmt, params.data()))
+        FailLocked("Could not bind the arguments.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+    my_bool updateMaxLength = 1;
+    mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+
+    // From here on the call has been sent: a failure is reported, never repeated. The one exception is a
+    // statement that the server no longer knows, which it refuses before running anything.
+    if (mysql_stmt_execute(stmt)) {
+        if (mysql_stmt_errno(stmt) != ER_UNKNOWN_STMT_HANDLER)
+            FailLocked("Could not execute the call.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+        DropStatementLocked(sql);
+        stmt = PreparedLocked(sql, reopened);
+        if (!params.empty() && mysql_stmt_bind_param(stmt, params.data()))
+            FailLocked("Could not bind the arguments.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+        mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+        if (mysql_stmt_execute(stmt))
+            FailLocked("Could not execute the call.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+    }
+
+    TDbCallResult result;
+    bool haveRows = false;
+    for (;;) {
+        if (mysql_stmt_field_count(stmt) > 0) {
+            const bool outParams = (FMysql->server_status & SERVER_PS_OUT_PARAMS) != 0;
+            if (mysql_stmt_store_result(stmt))
+                FailLocked("Could not read the result.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+            bool failed = false;
+            if (outParams) {
+                std::vector<std::vector<TDbValue>> outRows;
+                ReadRows(stmt, nullptr, outRows, failed);
+                if (!failed && !outRows.empty())
+                    result.OutValues = std::move(outRows.front());
+            } else if (!haveRows) {
+                ReadRows(stmt, &result.Columns, result.Rows, failed);
+                haveRows = true;
+            }
+            // Further result sets are drained.
+            if (failed)
+                FailLocked("Could not read the result.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+            mysql_stmt_free_result(stmt);
+        }
+        const int next = mysql_stmt_next_result(stmt);
+        if (next == -1)
+            break;
+        if (next > 0)
+            FailLocked("Could not read the next result.", mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+    }
+    if (result.OutValues.size() < outCount)
+        result.OutValues.resize(outCount);
+    dropOnFailure.Done = true;
+    FLastUse = std::chrono::steady_clock::now();
+    return result;
+}

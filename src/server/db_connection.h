@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+struct st_mysql;
+struct st_mysql_stmt;
+
+// Where and how the program reaches the central server.
+struct TDbSettings {
+    QString Host;
+    unsigned Port = 3306;
+    QString User;
+    QString Password;
+    QString Database;
+    // Seconds. The connect time-out covers reaching the server and the login; the read and write time-outs
+    // keep a stalled server from holding a caller for ever.
+    unsigned ConnectTimeout = 30;
+    unsigned ReadTimeout = 60;
+    unsigned WriteTimeout = 60;
+
+    // How the connection is protected: Auto uses TLS with the server's certificate verified whenever the
+    // host is not the local machine; Required always does.
+    enum class TTls { Auto, Required };
+    TTls Tls = TTls::Auto;
+    // Certificate authorities that may sign the server's certificate (a PEM file); empty: the system's.
+    QString TlsCaFile;
+
+    // The settings built into the program.
+    static TDbSettings BuiltIn();
+    // Whether these settings make the connection use TLS.
+    bool UsesTls() const;
+};
+
+// Whether host names the local machine (127.0.0.1, localhost, ::1 and the like).
+bool IsLocalHost(const QString& host);
+
+// One value of a result row or of an output parameter, as the server's text; Null for SQL NULL.
+struct TDbValue {
+    QByteArray Text;
+    bool Null = true;
+};
+
+// One argument of a procedure call.
+struct TDbArgument {
+    enum class TKind { Text, Int32, Null, Out };
+    TKind Kind = TKind::Null;
+    QByteArray Text; // UTF-8, for Text
+    std::int32_t Number = 0;
+
+    static TDbArgument FromText(const QByteArray& text) { return {TKind::Text, text, 0}; }
+    static TDbArgument FromInt32(std::int32_t number) { return {TKind::Int32, {}, number}; }
+    static TDbArgument MakeNull() { return {TKind::Null, {}, 0}; }
+    static TDbArgument Output() { return {TKind::Out, {}, 0}; }
+};
+
+// What a procedure call gave back: the rows of its first result set (every row read into memory) and the
+// values of its output parameters, in the order of the Out arguments.
+struct TDbCallResult {
+    std::vector<QByteArray> Columns;
+    std::vector<std::vector<TDbValue>> Rows;
+    std::vector<TDbValue> OutValues;
+};
+
+// The one connection to the central server, shared by the user-interface thread and the worker threads.
+//
+// Every call is one unit under the connection's lock: binding, executing, reading every row, draining every
+// further result, reading the output values and releasing the statement's results. (The statement of each
+// procedure is prepared once per opened connection and used again by later calls.) Calls from different
+// threads therefore never interleave, and no call leaves the connection out of step for the next one.
+//
+// A connection found dead before a call (the server went away, closed it after its idle time-out or
+// restarted) is opened again once, before anything of the call has been sent. A call that fails after it was
+// sent is not repeated, so a report is never recorded twice; the connection is then opened again before the
+// next call.
+class TDbConnection {
+public:
+    explicit TDbConnection(TDbSettings settings);
+    ~TDbConnection();
+    TDbConnection(const TDbConnection&) = delete;
+    TDbConnection& operator=(const TDbConnection&) = delete;
+
+    const TDbSettings& Settings() const { return FSettings; }
+
+    // Opens the connection (closing an open one first). Failures raise ENestError with the client
+    // library's message.
+    void Open();
+    void Close();
+    bool Connected() const;
+
+    // Calls the stored procedure name (letters, digits and "_") with the arguments in order, the values
+    // bound to a prepared statement. Server and connection errors raise ENestError with their message.
+    TDbCallResult CallProcedure(const QString& name, const std::vector<TDbArgument>& arguments);
+
+    // How many times the connection has been opened: for tests of the reconnection.
+    int OpenCount() const;
+
+private:
+    // Everything below is guarded by FMutex.
+    void OpenLocked();
+    void CloseLocked();
+    // Opens the connection when closed, reopens it when it has been found dead.
+    void EnsureUsableLocked(bool& reopened);
+    bool LooksAliveLocked();
+    // The prepared statement of sql, prepared on first use and kept while the connection stays open.
+    st_mysql_stmt* PreparedLocked(const QByteArray& sql, bool& reopened);
+    void DropStatementLocked(const QByteArray& sql);
+    [[noreturn]] void FailLocked(const char* what, unsigned errorNumber, const char* message);
+
+    const TDbSettings FSettings;
+    mutable std::mutex FMutex;
+    st_mysql* FMysql = nullptr;                       // open connection or nullptr
+    bool FBroken = false;                             // a client-side error left the connection unusable
+    std::map<QByteArray, st_mysql_stmt*> FStatements; // prepared on this connection
+    std::chrono::steady_clock::time_point FLastUse;
+    int FOpenCount = 0;
+};

@@ -1,0 +1,63 @@
+#include "support/script_support.h"
+
+#include "app/hoplet.h"
+#include "content/script_engine.h"
+#include "platform/reg_store.h"
+#include "support/test_support.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace TestSupport {
+
+void InitialiseScriptEngine() {
+    const QString key = QStringLiteral("\\Software\\Python\\PythonCore\\2.3\\PythonPath");
+    QTemporaryDir dir;
+    TRegStore store(dir.filePath(QStringLiteral("registry.sqlite3")));
+    WriteInterpreterModulePath(store, ProgramDir());
+    TScriptEngine().Initialise(TScriptEngine::SplitModulePath(store.ReadString(key, QString())));
+}
+
+QString RequireSiteBase() {
+    const QString base = TestEnv("BN_TEST_SITE_BASE");
+    if (base.isEmpty()) {
+        ADD_FAILURE()
+            << "BN_TEST_SITE_BASE is not set: this test needs the demo video site. Run the tests with "
+               "scripts/test.sh, which starts the site, or start it with scripts/demo-site.sh and "
+               "export BN_TEST_SITE_BASE=<its base URL>.";
+    }
+    return base;
+}
+
+QString HostOfBase(const QString& base) {
+    QString host = base;
+    if (host.startsWith(QLatin1String("http://")))
+        host.remove(0, 7);
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    return host;
+}
+
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+} // namespace TestSupport
