@@ -36,21 +36,7 @@ QString TContentTableBaseGet::IgnoreList() const {
 }
 
 void TContentTableBaseGet::RunQuery() {
-    WithPrefix("Could not populate list. ", [&] {
-        TBusyCursor busy;
-        TSPGetSuggestedContent& query = ContentQuery();
-        query.Close();
-        query.Setf_age(QString::number(Age));
-        query.Setf_country_id(CountryId);
-        query.Setf_religon_id(ReligonId);
-        query.Setf_language_id(LanguageId);
-        query.Setf_sex(Sex);
-        query.Setf_content_to_ignore(IgnoreList());
-        query.Setf_search_string(StripQuoteChars(SearchText));
-        query.Setf_positive_score(true);
-        query.Setf_request_iteration(RequestIteration);
-        query.Open();
-    });
+    RunContentMatch(IgnoreList(), StripQuoteChars(SearchText), true, RequestIteration);
 }
 
 void TContentTableBaseGetNest::Populate() {
@@ -70,21 +56,7 @@ void TContentTableSuggested::Populate() {
 }
 
 void TContentTableNegativeScore::RunQuery() {
-    WithPrefix("Could not populate list. ", [&] {
-        TBusyCursor busy;
-        TSPGetSuggestedContent& query = ContentQuery();
-        query.Close();
-        query.Setf_age(QString::number(Age));
-        query.Setf_country_id(CountryId);
-        query.Setf_religon_id(ReligonId);
-        query.Setf_language_id(LanguageId);
-        query.Setf_sex(Sex);
-        query.Setf_content_to_ignore(QString());
-        query.Setf_search_string(QString());
-        query.Setf_positive_score(false);
-        query.Setf_request_iteration(-1);
-        query.Open();
-    });
+    RunContentMatch(QString(), QString(), false, -1);
 }
 
 void TContentTableNegativeScore::Populate() {

@@ -173,6 +173,25 @@ TSPGetSuggestedContent& TContentTable::ContentQuery() {
     return *FContentQuery;
 }
 
+void TContentTable::RunContentMatch(const QString& ignore, const QString& searchText, bool positiveScore,
+                                    std::int32_t requestIteration) {
+    WithPrefix("Could not populate list. ", [&] {
+        TBusyCursor busy;
+        TSPGetSuggestedContent& query = ContentQuery();
+        query.Close();
+        query.Setf_age(QString::number(Age));
+        query.Setf_country_id(CountryId);
+        query.Setf_religon_id(ReligonId);
+        query.Setf_language_id(LanguageId);
+        query.Setf_sex(Sex);
+        query.Setf_content_to_ignore(ignore);
+        query.Setf_search_string(searchText);
+        query.Setf_positive_score(positiveScore);
+        query.Setf_request_iteration(requestIteration);
+        query.Open();
+    });
+}
+
 void TContentTable::ReadContentRow(const TNestBaseStoredProc& query, TContentField& record) {
     record.ContentId = query.FieldAsString("content_id");
     record.Title = query.FieldAsString("content_title");

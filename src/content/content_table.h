@@ -78,6 +78,9 @@ public:
 
 protected:
     [[noreturn]] void Abstract(const char* operation) const;
+    // Opens the content query with the child's filter attributes and the given values.
+    void RunContentMatch(const QString& ignore, const QString& searchText, bool positiveScore,
+                         std::int32_t requestIteration);
 
 private:
     std::unique_ptr<TSPGetSuggestedContent> FContentQuery;
