@@ -72,8 +72,8 @@ public:
     // The table's content query ("st_get_content_match"), made on first use.
     TSPGetSuggestedContent& ContentQuery();
 
-    // Reads the current row of a content query into record, as the server lists it. With keepNullCounts a
-    // null count leaves the record's count; fscore null reads as 0.
+    // Reads the current row of a content query into record, as the server lists it. A null count leaves the
+    // record's count; a null fscore reads as 0.
     static void ReadContentRow(const TNestBaseStoredProc& query, TContentField& record);
 
 protected:
