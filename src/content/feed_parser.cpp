@@ -103,14 +103,37 @@ int TotalFromText(const QString& text) {
 
 // The entry as a candidate video, or nothing when an element is missing or a url is not a web url.
 std::optional<TFeedEntry> ReadEntry(const xmlNode* entry) {
-    const xmlNode* id = FirstChild(entry, "id");
-    const xmlNode* group = FirstChild(entry, "group", FeedNamespaces::Media);
+    // One pass over the entry's children and one over the group's, keeping the first of each name.
+    const xmlNode* id = nullptr;
+    const xmlNode* group = nullptr;
+    for (const xmlNode* child = entry->children; child != nullptr && (id == nullptr || group == nullptr);
+         child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (id == nullptr && IsElementNamed(child, "id"))
+            id = child;
+        else if (group == nullptr && IsElementNamed(child, "group") &&
+                 InNamespace(child, FeedNamespaces::Media))
+            group = child;
+    }
     if (id == nullptr || group == nullptr)
         return std::nullopt;
-    const xmlNode* title = FirstChild(group, "title");
-    const xmlNode* content = FirstChild(group, "content");
-    const xmlNode* thumbnail = FirstChild(group, "thumbnail");
-    const xmlNode* description = FirstChild(group, "description");
+    const xmlNode* title = nullptr;
+    const xmlNode* content = nullptr;
+    const xmlNode* thumbnail = nullptr;
+    const xmlNode* description = nullptr;
+    for (const xmlNode* child = group->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (title == nullptr && IsElementNamed(child, "title"))
+            title = child;
+        else if (content == nullptr && IsElementNamed(child, "content"))
+            content = child;
+        else if (thumbnail == nullptr && IsElementNamed(child, "thumbnail"))
+            thumbnail = child;
+        else if (description == nullptr && IsElementNamed(child, "description"))
+            description = child;
+    }
     if (title == nullptr || content == nullptr || thumbnail == nullptr || description == nullptr)
         return std::nullopt;
 
@@ -185,6 +208,8 @@ TFeed Parse(const char* data, std::size_t size, const char* encoding) {
         throw ENestError(QStringLiteral("The feed is not well-formed XML (line ") +
                          QString::number(firstError.Line) + QStringLiteral("): ") + firstError.Message);
     }
+    // The parser (with its copy of the input) goes before the tree is read; the tree keeps its dictionary.
+    ctxt.reset();
     if (doc->intSubset != nullptr || doc->extSubset != nullptr)
         throw ENestError(std::string("The feed carries a document type declaration, which is not accepted."));
     const xmlNode* root = xmlDocGetRootElement(doc.get());
