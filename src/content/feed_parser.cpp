@@ -239,7 +239,10 @@ bool IsWebUrl(const QString& url) {
            url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
+QString RunFeedScript(TScriptEngine& engine, const QStringList& scriptLines) {
+    return WithPrefix(ScriptErrorPrefix, [&] { return engine.RunAndRead(scriptLines); });
+}
+
 TFeed FetchFeed(TScriptEngine& engine, const QStringList& scriptLines) {
-    return WithPrefix("Could not run python script. ",
-                      [&] { return ParseFeedText(engine.RunAndRead(scriptLines)); });
+    return WithPrefix(ScriptErrorPrefix, [&] { return ParseFeedText(RunFeedScript(engine, scriptLines)); });
 }
