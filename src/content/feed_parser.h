@@ -10,9 +10,9 @@
 class TScriptEngine;
 
 // The video site's Atom data feed (with the OpenSearch RSS 1.0 and Media RSS namespaces), as the search lists
-// read it. Feeds are untrusted input: they are parsed with no network access, no entity substitution and
-// libxml2's size limits, and a feed carrying a document type declaration (the only way to declare entities)
-// is refused.
+// read it. Feeds are untrusted input: they are read as a stream (one entry in memory at a time) with no
+// network access, no entity substitution and libxml2's size limits, and a feed carrying a document type
+// declaration (the only way to declare entities) is refused.
 
 namespace FeedNamespaces {
 inline constexpr const char* Atom = "http://www.w3.org/2005/Atom";
