@@ -2,6 +2,8 @@
 // site. The parse benchmarks end with the ratio of the feed step to the bare parse for each feed size.
 //
 //   build/bin/feed_parser_bench                       (the site benchmarks need BN_TEST_SITE_BASE)
+//   build/bin/feed_parser_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//                                                     (steadier ratios on a busy machine: medians compared)
 
 #include "content/feed_parser.h"
 #include "content/script_engine.h"
@@ -176,13 +178,21 @@ public:
     TRatioReporter() : ConsoleReporter(::isatty(1) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                FTimes[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            if (run.error_occurred)
+                continue;
+            // With repetitions the median stands for the benchmark; otherwise its one run does.
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                FMedians[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            else if (run.run_type == Run::RT_Iteration)
+                FTimes[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        for (const auto& [name, times] : FMedians)
+            FTimes[name] = times;
         for (const char* size : {"20", "5000"}) {
             const auto bare = FTimes.find(std::string("BM_BareLibxml2Parse/") + size);
             const auto feed = FTimes.find(std::string("BM_FeedParseAndFilter/") + size);
@@ -195,7 +205,8 @@ public:
     }
 
 private:
-    std::map<std::string, std::pair<double, double>> FTimes; // real, CPU
+    std::map<std::string, std::pair<double, double>> FTimes;   // real, CPU
+    std::map<std::string, std::pair<double, double>> FMedians; // real, CPU
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
 
 #include <charconv>
 #include <climits>
@@ -15,11 +16,8 @@
 
 namespace {
 
-struct TFreeDoc {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-struct TFreeParserCtxt {
-    void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
+struct TFreeReader {
+    void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
 };
 
 // libxml2 is safe to use from several threads once it has been initialised, which must happen once first.
@@ -39,15 +37,6 @@ bool IsElementNamed(const xmlNode* node, const char* name) {
 
 bool InNamespace(const xmlNode* node, const char* href) {
     return node->ns != nullptr && xmlStrEqual(node->ns->href, Chars(href));
-}
-
-// The first child element named name (and in namespace href, when given).
-const xmlNode* FirstChild(const xmlNode* parent, const char* name, const char* href = nullptr) {
-    for (const xmlNode* child = parent->children; child != nullptr; child = child->next) {
-        if (IsElementNamed(child, name) && (href == nullptr || InNamespace(child, href)))
-            return child;
-    }
-    return nullptr;
 }
 
 // The character data below node (text and CDATA of it and its descendants). Entity references are never
@@ -103,14 +92,37 @@ int TotalFromText(const QString& text) {
 
 // The entry as a candidate video, or nothing when an element is missing or a url is not a web url.
 std::optional<TFeedEntry> ReadEntry(const xmlNode* entry) {
-    const xmlNode* id = FirstChild(entry, "id");
-    const xmlNode* group = FirstChild(entry, "group", FeedNamespaces::Media);
+    // One pass over the entry's children and one over the group's, keeping the first of each name.
+    const xmlNode* id = nullptr;
+    const xmlNode* group = nullptr;
+    for (const xmlNode* child = entry->children; child != nullptr && (id == nullptr || group == nullptr);
+         child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (id == nullptr && IsElementNamed(child, "id"))
+            id = child;
+        else if (group == nullptr && IsElementNamed(child, "group") &&
+                 InNamespace(child, FeedNamespaces::Media))
+            group = child;
+    }
     if (id == nullptr || group == nullptr)
         return std::nullopt;
-    const xmlNode* title = FirstChild(group, "title");
-    const xmlNode* content = FirstChild(group, "content");
-    const xmlNode* thumbnail = FirstChild(group, "thumbnail");
-    const xmlNode* description = FirstChild(group, "description");
+    const xmlNode* title = nullptr;
+    const xmlNode* content = nullptr;
+    const xmlNode* thumbnail = nullptr;
+    const xmlNode* description = nullptr;
+    for (const xmlNode* child = group->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (title == nullptr && IsElementNamed(child, "title"))
+            title = child;
+        else if (content == nullptr && IsElementNamed(child, "content"))
+            content = child;
+        else if (thumbnail == nullptr && IsElementNamed(child, "thumbnail"))
+            thumbnail = child;
+        else if (description == nullptr && IsElementNamed(child, "description"))
+            description = child;
+    }
     if (title == nullptr || content == nullptr || thumbnail == nullptr || description == nullptr)
         return std::nullopt;
 
@@ -126,21 +138,6 @@ std::optional<TFeedEntry> ReadEntry(const xmlNode* entry) {
     return result;
 }
 
-TFeed ReadFeed(const xmlNode* root) {
-    TFeed feed;
-    if (const xmlNode* total = FirstChild(root, "totalResults", FeedNamespaces::OpenSearch))
-        feed.TotalResults = TotalFromText(Text(total));
-    for (const xmlNode* child = root->children; child != nullptr; child = child->next) {
-        if (!IsElementNamed(child, "entry"))
-            continue;
-        if (std::optional<TFeedEntry> entry = ReadEntry(child))
-            feed.Entries.push_back(std::move(*entry));
-        else
-            ++feed.SkippedEntries;
-    }
-    return feed;
-}
-
 // The first error the parser reports (the later ones follow from it).
 struct TFirstError {
     bool Set = false;
@@ -148,49 +145,99 @@ struct TFirstError {
     QString Message;
 };
 
-void KeepFirstError(void* userData, xmlErrorPtr error) {
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-    auto* first = static_cast<TFirstError*>(ctxt->_private);
-    if (first == nullptr || first->Set || error == nullptr || error->level < XML_ERR_ERROR)
+void KeepFirstError(void* arg, xmlErrorPtr error) {
+    auto* first = static_cast<TFirstError*>(arg);
+    if (first->Set || error == nullptr || error->level < XML_ERR_ERROR)
         return;
     first->Set = true;
     first->Line = error->line;
     first->Message = QString::fromUtf8(error->message ? error->message : "unknown error").trimmed();
 }
 
+// The same for a parser context, whose handlers get the context itself (the record hangs on its _private).
+void KeepFirstParserError(void* ctxt, xmlErrorPtr error) {
+    KeepFirstError(static_cast<xmlParserCtxtPtr>(ctxt)->_private, error);
+}
+
+// Parser options: no network, no entity substitution, no document type loading, libxml2's size limits kept;
+// errors are collected instead of being printed. Short texts are kept inside their nodes (trees are only
+// read). A given encoding wins over the document's own declaration.
+int ParserOptions(const char* encoding) {
+    return XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT |
+           (encoding != nullptr ? XML_PARSE_IGNORE_ENC : 0);
+}
+
+// The failure for a feed that is not well-formed. The streaming reader names some faults after their
+// consequence (a cut-off document as "Extra content at the end of the document"), so the whole-document
+// parser, with the same options, says what is wrong; its tree is thrown away.
+[[noreturn]] void FailNotWellFormed(const char* data, std::size_t size, const char* encoding,
+                                    const TFirstError& readerError) {
+    TFirstError error;
+    if (xmlParserCtxtPtr ctxt = xmlNewParserCtxt()) {
+        ctxt->_private = &error;
+        ctxt->sax->serror = &KeepFirstParserError;
+        xmlFreeDoc(xmlCtxtReadMemory(ctxt, data, static_cast<int>(size), nullptr, encoding,
+                                     ParserOptions(encoding)));
+        xmlFreeParserCtxt(ctxt);
+    }
+    if (!error.Set)
+        error = readerError;
+    if (!error.Set)
+        throw ENestError(std::string("The feed is not well-formed XML."));
+    throw ENestError(QStringLiteral("The feed is not well-formed XML (line ") + QString::number(error.Line) +
+                     QStringLiteral("): ") + error.Message);
+}
+
+// Reads the feed as a stream: the document element's children one after the other, each entry expanded into a
+// small tree of its own that the reader frees again when it moves on. So a feed never stands in memory as one
+// tree, and a document type declaration is refused when it is met, before anything declared in it is used.
 TFeed Parse(const char* data, std::size_t size, const char* encoding) {
     InitialiseParser();
     if (size > static_cast<std::size_t>(INT_MAX))
         throw ENestError(std::string("The feed is too large."));
-    std::unique_ptr<xmlParserCtxt, TFreeParserCtxt> ctxt(xmlNewParserCtxt());
-    if (!ctxt)
+    std::unique_ptr<xmlTextReader, TFreeReader> reader(
+        xmlReaderForMemory(data, static_cast<int>(size), nullptr, encoding, ParserOptions(encoding)));
+    if (!reader)
         throw ENestError(std::string("The feed parser could not be created."));
     TFirstError firstError;
-    ctxt->_private = &firstError;
-    ctxt->sax->serror = &KeepFirstError;
-    // No network, no entity substitution, no document type loading, libxml2's size limits kept; errors are
-    // collected in the context instead of being printed.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    std::unique_ptr<xmlDoc, TFreeDoc> doc(
-        xmlCtxtReadMemory(ctxt.get(), data, static_cast<int>(size), nullptr, encoding, options));
-    if (!doc || !ctxt->wellFormed) {
-        const xmlError* last = xmlCtxtGetLastError(ctxt.get());
-        if (!firstError.Set && last != nullptr && last->message != nullptr) {
-            firstError.Set = true;
-            firstError.Line = last->line;
-            firstError.Message = QString::fromUtf8(last->message).trimmed();
+    xmlTextReaderSetStructuredErrorHandler(reader.get(), &KeepFirstError, &firstError);
+
+    TFeed feed;
+    int status = xmlTextReaderRead(reader.get());
+    while (status == 1) {
+        const int type = xmlTextReaderNodeType(reader.get());
+        if (type == XML_READER_TYPE_DOCUMENT_TYPE)
+            throw ENestError(
+                std::string("The feed carries a document type declaration, which is not accepted."));
+        if (type != XML_READER_TYPE_ELEMENT || xmlTextReaderDepth(reader.get()) != 1) {
+            status = xmlTextReaderRead(reader.get());
+            continue;
         }
-        if (!firstError.Set)
-            throw ENestError(std::string("The feed is not well-formed XML."));
-        throw ENestError(QStringLiteral("The feed is not well-formed XML (line ") +
-                         QString::number(firstError.Line) + QStringLiteral("): ") + firstError.Message);
+        // A child element of the document element: an entry, the first total, or something to step over.
+        const xmlChar* name = xmlTextReaderConstLocalName(reader.get());
+        const bool entry = xmlStrEqual(name, Chars("entry"));
+        const bool total =
+            !feed.TotalResults.has_value() && xmlStrEqual(name, Chars("totalResults")) &&
+            xmlStrEqual(xmlTextReaderConstNamespaceUri(reader.get()), Chars(FeedNamespaces::OpenSearch));
+        if (entry || total) {
+            const xmlNode* node = xmlTextReaderExpand(reader.get());
+            if (node == nullptr) {
+                status = -1;
+                break;
+            }
+            if (total) {
+                feed.TotalResults = TotalFromText(Text(node));
+            } else if (std::optional<TFeedEntry> read = ReadEntry(node)) {
+                feed.Entries.push_back(std::move(*read));
+            } else {
+                ++feed.SkippedEntries;
+            }
+        }
+        status = xmlTextReaderNext(reader.get());
     }
-    if (doc->intSubset != nullptr || doc->extSubset != nullptr)
-        throw ENestError(std::string("The feed carries a document type declaration, which is not accepted."));
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (root == nullptr)
-        throw ENestError(std::string("The feed has no document element."));
-    return ReadFeed(root);
+    if (status != 0 || firstError.Set)
+        FailNotWellFormed(data, size, encoding, firstError);
+    return feed;
 }
 
 } // namespace
@@ -214,7 +261,10 @@ bool IsWebUrl(const QString& url) {
            url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
+QString RunFeedScript(TScriptEngine& engine, const QStringList& scriptLines) {
+    return WithPrefix(ScriptErrorPrefix, [&] { return engine.RunAndRead(scriptLines); });
+}
+
 TFeed FetchFeed(TScriptEngine& engine, const QStringList& scriptLines) {
-    return WithPrefix("Could not run python script. ",
-                      [&] { return ParseFeedText(engine.RunAndRead(scriptLines)); });
+    return WithPrefix(ScriptErrorPrefix, [&] { return ParseFeedText(RunFeedScript(engine, scriptLines)); });
 }

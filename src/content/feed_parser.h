@@ -10,9 +10,9 @@
 class TScriptEngine;
 
 // The video site's Atom data feed (with the OpenSearch RSS 1.0 and Media RSS namespaces), as the search lists
-// read it. Feeds are untrusted input: they are parsed with no network access, no entity substitution and
-// libxml2's size limits, and a feed carrying a document type declaration (the only way to declare entities)
-// is refused.
+// read it. Feeds are untrusted input: they are read as a stream (one entry in memory at a time) with no
+// network access, no entity substitution and libxml2's size limits, and a feed carrying a document type
+// declaration (the only way to declare entities) is refused.
 
 namespace FeedNamespaces {
 inline constexpr const char* Atom = "http://www.w3.org/2005/Atom";
@@ -54,6 +54,17 @@ QString PlayerUrl(const QString& contentUrl);
 // Whether url begins with "http://" or "https://" (scheme in any case).
 bool IsWebUrl(const QString& url);
 
-// The site step's fetch: runs the script lines in the engine, reads RESULTVAR and parses the feed. Any
-// failure raises ENestError "Could not run python script. " followed by the cause's message.
+// The message prefix of the script step and of the site step around it.
+inline constexpr const char* ScriptErrorPrefix = "Could not run python script. ";
+
+// The script step: runs the lines in the engine and reads RESULTVAR as text. A failure raises ENestError
+// ScriptErrorPrefix + the interpreter's message.
+QString RunFeedScript(TScriptEngine& engine, const QStringList& scriptLines);
+
+// The site step's fetch: the script step, then the parse of its text. Any failure raises ENestError
+// ScriptErrorPrefix + the cause's message, so a failure of the script carries the prefix twice (site step,
+// then script step) before the interpreter's message, and a feed that cannot be read carries it once:
+//   "Could not run python script. Could not run python script. gdata.service.RequestError: HTTP 404 ..."
+//   "Could not run python script. The feed is not well-formed XML (line 1): ..."
+// The search lists add only their own "Could not populate list. " around it.
 TFeed FetchFeed(TScriptEngine& engine, const QStringList& scriptLines);

@@ -349,7 +349,8 @@ TEST(FeedParser, PlayerUrlAndWebUrls) {
     EXPECT_FALSE(IsWebUrl(QString()));
 }
 
-// The whole fetch: every failure carries the prefix of the script step before the cause's message.
+// The whole fetch: every failure carries the site step's prefix, and a failing script the script step's as
+// well, before the cause's message.
 TEST(FeedFetch, FailuresCarryThePythonScriptPrefix) {
     TestSupport::InitialiseScriptEngine();
     TScriptEngine PE;
@@ -359,7 +360,7 @@ TEST(FeedFetch, FailuresCarryThePythonScriptPrefix) {
     };
     const Case cases[] = {
         {{QStringLiteral("raise ValueError('no network')")},
-         QStringLiteral("Could not run python script. ValueError: no network")},
+         QStringLiteral("Could not run python script. Could not run python script. ValueError: no network")},
         {{QStringLiteral("pass")},
          QStringLiteral(
              "Could not run python script. The feed is not well-formed XML (line 1): Start tag expected, "

@@ -310,10 +310,10 @@ TEST_F(SiteScriptTest, RefusedConnectionAndMissingVideoFailWithClearMessages) {
                                         QStringLiteral("en"), 0, startIndex));
         ADD_FAILURE() << "a refused connection gave a feed";
     } catch (const ENestError& e) {
-        EXPECT_TRUE(e.Message().startsWith(
-            QStringLiteral("Could not run python script. gdata.service.RequestError: cannot reach "
-                           "http://127.0.0.1:%1/feeds/api/videos?vq=cats&")
-                .arg(port)))
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Could not run python script. Could not run python "
+                                                          "script. gdata.service.RequestError: cannot reach "
+                                                          "http://127.0.0.1:%1/feeds/api/videos?vq=cats&")
+                                               .arg(port)))
             << e.what();
         EXPECT_TRUE(e.Message().endsWith(QStringLiteral(": Connection refused"))) << e.what();
     }
@@ -321,10 +321,10 @@ TEST_F(SiteScriptTest, RefusedConnectionAndMissingVideoFailWithClearMessages) {
         FetchFeed(PE, BuildRelatedScript(QStringLiteral("NoSuchVideo")));
         ADD_FAILURE() << "a missing video gave a feed";
     } catch (const ENestError& e) {
-        EXPECT_EQ(e.Message(),
-                  QStringLiteral("Could not run python script. gdata.service.RequestError: HTTP 404 Not "
-                                 "Found for ") +
-                      Base + QStringLiteral("/feeds/api/videos/NoSuchVideo/related"));
+        EXPECT_EQ(e.Message(), QStringLiteral("Could not run python script. Could not run python script. "
+                                              "gdata.service.RequestError: HTTP 404 Not "
+                                              "Found for ") +
+                                   Base + QStringLiteral("/feeds/api/videos/NoSuchVideo/related"));
     }
 }
 

@@ -189,10 +189,10 @@ TEST_F(SearchScriptRun, AwkwardWordsAreSearchedSafelyAtTheSite) {
         FetchFeed(PE, BuildRelatedScript(id));
         ADD_FAILURE() << "the site knows no such video";
     } catch (const ENestError& e) {
-        EXPECT_TRUE(e.Message().startsWith(
-            QStringLiteral(
-                "Could not run python script. gdata.service.RequestError: HTTP 404 Not Found for ") +
-            base + QStringLiteral("/feeds/api/videos/%22%29%3B%20open%28r%22")))
+        EXPECT_TRUE(
+            e.Message().startsWith(QStringLiteral("Could not run python script. Could not run python script. "
+                                                  "gdata.service.RequestError: HTTP 404 Not Found for ") +
+                                   base + QStringLiteral("/feeds/api/videos/%22%29%3B%20open%28r%22")))
             << e.what();
     }
     EXPECT_FALSE(Pwned());
