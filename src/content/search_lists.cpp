@@ -38,11 +38,12 @@ void TContentTableBaseYouTube::Populate() {
 
 void TContentTableBaseYouTube::SiteStep() {
     TBusyCursor busy;
-    const TFeed feed = WithPrefix(ScriptPrefix, [&] {
-        if (!ScriptEngine)
-            throw ENestError(std::string("No script engine is set."));
-        return FetchFeed(*ScriptEngine, BuildScript());
-    });
+    if (!ScriptEngine)
+        throw ENestError(std::string(ScriptPrefix) + "No script engine is set.");
+    // The fetch names the script step twice before the interpreter's message, as the running of the script
+    // and the reading of its result nest.
+    const QStringList lines = BuildScript();
+    const TFeed feed = FetchFeed(*ScriptEngine, lines);
     if (feed.TotalResults)
         TotalResults = *feed.TotalResults;
     if (TotalResults == 0)

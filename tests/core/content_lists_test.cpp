@@ -198,6 +198,22 @@ TEST_F(ContentListsTest, ApprovedListsSurviveRestartsWithServerAndLocalDetails) 
     EXPECT_EQ(added.Item(2)->Title, QStringLiteral("Unknown id"));
     for (int i = 0; i < added.Count(); ++i)
         EXPECT_TRUE(added.Item(i)->Added);
+    users.SaveAllContent();
+
+    // With the server stopped, every record still comes back, with the details it had.
+    TDbSettings down = TestSupport::TestDbSettings();
+    down.Port = TestSupport::FreePort();
+    down.ConnectTimeout = 2;
+    TDbConnection stopped(down);
+    TUsers offline(store, &stopped);
+    offline.LoadAll();
+    TContentTableAdded& restored = *offline.Items(0)->AddedTable;
+    ASSERT_EQ(restored.Count(), 3);
+    EXPECT_EQ(restored.Item(0)->ContentId, serverId);
+    EXPECT_EQ(restored.Item(0)->Title, QStringLiteral("Reported one"));
+    EXPECT_TRUE(restored.Item(0)->Reported); // not reported again when the server is back
+    EXPECT_EQ(restored.Item(1)->Title, QStringLiteral("Local one"));
+    EXPECT_EQ(restored.Item(2)->Url, added.Item(2)->Url);
 }
 
 } // namespace

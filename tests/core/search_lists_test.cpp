@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -195,10 +196,33 @@ TEST_F(SearchListsTest, FailuresCarryThePrefixOfEveryLevel) {
         search->Populate();
         FAIL() << "expected a failure";
     } catch (const ENestError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral(
-            "Could not populate list. Could not run python script. Could not run python script. ")))
+        EXPECT_TRUE(
+            e.Message().startsWith(QStringLiteral("Could not populate list. Could not run python script. "
+                                                  "Could not run python script. gdata.service.RequestError: "
+                                                  "cannot reach ")))
             << e.what();
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("cannot reach"))) << e.what();
+    }
+}
+
+// One engine serves every list: two lists searching at once each get their own feed.
+TEST_F(SearchListsTest, TwoListsPopulatedAtOnceGetTheirOwnResults) {
+    auto expected = [&](const QString& words) {
+        auto list = List<TContentTableYouTube>(words);
+        list->Populate();
+        return SiteUrls(*list);
+    };
+    const std::vector<QString> animals = expected(QStringLiteral("animals"));
+    const std::vector<QString> songs = expected(QStringLiteral("songs"));
+    ASSERT_NE(animals, songs);
+    for (int round = 0; round < 10; ++round) {
+        auto first = List<TContentTableYouTube>(QStringLiteral("animals"));
+        auto second = List<TContentTableYouTube>(QStringLiteral("songs"));
+        std::thread a([&] { first->Populate(); });
+        std::thread b([&] { second->Populate(); });
+        a.join();
+        b.join();
+        EXPECT_EQ(SiteUrls(*first), animals);
+        EXPECT_EQ(SiteUrls(*second), songs);
     }
 }
 

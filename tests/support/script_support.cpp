@@ -1,5 +1,7 @@
 #include "support/script_support.h"
 
+#include "support/db_test_support.h"
+
 #include "app/hoplet.h"
 #include "content/script_engine.h"
 #include "platform/reg_store.h"
@@ -45,19 +47,7 @@ QString HostOfBase(const QString& base) {
 }
 
 int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
+    return static_cast<int>(FreePort());
 }
 
 } // namespace TestSupport
