@@ -104,12 +104,18 @@ void BM_BareDetailCalls(benchmark::State& state) {
         mysql_close(db);
         return;
     }
+    // One prepared statement, as the connection keeps one per procedure.
     const char sql[] = "CALL st_get_content_detail(?)";
+    MYSQL_STMT* stmt = mysql_stmt_init(db);
+    if (mysql_stmt_prepare(stmt, sql, sizeof sql - 1) != 0) {
+        state.SkipWithError(mysql_stmt_error(stmt));
+        mysql_stmt_close(stmt);
+        mysql_close(db);
+        return;
+    }
     for (auto _ : state) {
         for (int c = 0; c < Children; ++c) {
             for (const QString& id : f.Ids) {
-                MYSQL_STMT* stmt = mysql_stmt_init(db);
-                mysql_stmt_prepare(stmt, sql, sizeof sql - 1);
                 const QByteArray idText = id.toUtf8();
                 MYSQL_BIND param{};
                 unsigned long length = static_cast<unsigned long>(idText.size());
@@ -139,11 +145,12 @@ void BM_BareDetailCalls(benchmark::State& state) {
                     while (mysql_stmt_fetch(stmt) == 0)
                         benchmark::DoNotOptimize(buffers[1].data());
                     mysql_free_result(meta);
+                    mysql_stmt_free_result(stmt);
                 } while (mysql_stmt_next_result(stmt) == 0);
-                mysql_stmt_close(stmt);
             }
         }
     }
+    mysql_stmt_close(stmt);
     mysql_close(db);
     state.counters["detail_calls"] = Children * RecordsPerChild;
 }
