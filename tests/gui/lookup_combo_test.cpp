@@ -1,6 +1,7 @@
 #include "platform/nest_error.h"
 #include "server/lookup_table.h"
 #include "support/db_test_support.h"
+#include "support/test_support.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -63,6 +64,7 @@ void LookupComboTest::itemsCarryTheirEntriesInListOrder() {
     QString name;
     FCountries->GetName(FCountries->GetSelectedId(&combo), name);
     QCOMPARE(name, combo.currentText());
+    TestSupport::SaveScreenshot(&combo, QStringLiteral("lookup_combo_countries"));
 }
 
 void LookupComboTest::selectionWithoutItemIsAnError() {
