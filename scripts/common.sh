@@ -45,3 +45,13 @@ export_qt_settings() {
     export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update --no-first-run --disable-sync --disable-domain-reliability"
     export QT_LOGGING_RULES="qt.webenginecontext.info=false"
 }
+
+# The servers a script started (names of scripts/<name>.sh, each run in $RUN_DIR/<name>), stopped again by
+# stop_started_servers.
+SERVERS_STARTED=()
+stop_started_servers() {
+    local run_dir=$1 s
+    for s in "${SERVERS_STARTED[@]}"; do
+        bash "$ROOT/scripts/$s.sh" stop --dir "$run_dir/$s" >/dev/null 2>&1 || true
+    done
+}

@@ -10,12 +10,9 @@ build_project "$BUILD_DIR"
 
 RUN_DIR=$ROOT/run/demo
 mkdir -p "$RUN_DIR"
-SERVERS_STARTED=()
 cleanup() {
     local code=$?
-    for s in "${SERVERS_STARTED[@]}"; do
-        bash "$ROOT/scripts/$s.sh" stop --dir "$RUN_DIR/$s" >/dev/null 2>&1 || true
-    done
+    stop_started_servers "$RUN_DIR"
     stop_xvfb
     exit $code
 }

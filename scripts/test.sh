@@ -9,12 +9,9 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 build_project "$BUILD_DIR"
 
 RUN_DIR=$(mktemp -d /tmp/bramblenest-test.XXXXXX)
-SERVERS_STARTED=()
 cleanup() {
     local code=$?
-    for s in "${SERVERS_STARTED[@]}"; do
-        bash "$ROOT/scripts/$s.sh" stop --dir "$RUN_DIR/$s" >/dev/null 2>&1 || true
-    done
+    stop_started_servers "$RUN_DIR"
     stop_xvfb
     rm -rf "$RUN_DIR"
     exit $code
