@@ -27,10 +27,10 @@ namespace {
 // A feed page as the video site writes it, with n entries and awkward characters in the texts.
 std::string MakeFeed(int n) {
     const std::string base = "http://127.0.0.1:8765";
-    std::string xml = "<?xml version='1.0' encoding='UTF-8'?>\n"
-                      "<feed xmlns=\"http://www.w3.org/2005/Atom\" "
-                      "xmlns:openSearch=\"http://a9.com/-/spec/opensearchrss/1.0/\" "
-                      "xmlns:media=\"http://search.yahoo.com/mrss/\">\n"
+    std::string xml = std::string("<?xml version='1.0' encoding='UTF-8'?>\n") + "<feed xmlns=\"" +
+                      FeedNamespaces::Atom + "\" xmlns:openSearch=\"" + FeedNamespaces::OpenSearch +
+                      "\" xmlns:media=\"" + FeedNamespaces::Media +
+                      "\">\n"
                       "  <id>" +
                       base +
                       "/feeds/api/videos</id>\n"

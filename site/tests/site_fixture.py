@@ -5,6 +5,7 @@ import os
 import select
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -12,11 +13,10 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 SITE_SCRIPT = os.path.join(REPO, "site", "demo_site.py")
 PYTHON = "/usr/bin/python3"
 
-NS = {
-    "atom": "http://www.w3.org/2005/Atom",
-    "openSearch": "http://a9.com/-/spec/opensearchrss/1.0/",
-    "media": "http://search.yahoo.com/mrss/",
-}
+sys.path.insert(0, os.path.join(REPO, "site"))
+from atom_feed import ATOM_NS, MEDIA_NS, OPENSEARCH_NS  # noqa: E402  (the site's own names)
+
+NS = {"atom": ATOM_NS, "openSearch": OPENSEARCH_NS, "media": MEDIA_NS}
 
 COUNTING = ["count%06d" % i for i in range(45)]
 

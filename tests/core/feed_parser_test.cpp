@@ -16,10 +16,9 @@
 
 namespace {
 
-const std::string FeedHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<feed xmlns=\"http://www.w3.org/2005/Atom\" "
-                             "xmlns:openSearch=\"http://a9.com/-/spec/opensearchrss/1.0/\" "
-                             "xmlns:media=\"http://search.yahoo.com/mrss/\">\n";
+const std::string FeedHead = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + "<feed xmlns=\"" +
+                             FeedNamespaces::Atom + "\" xmlns:openSearch=\"" + FeedNamespaces::OpenSearch +
+                             "\" xmlns:media=\"" + FeedNamespaces::Media + "\">\n";
 
 std::string Feed(const std::string& body) {
     return FeedHead + body + "</feed>\n";
@@ -191,7 +190,8 @@ TEST(FeedParser, TotalResults) {
         {"", std::nullopt},
         // Only the OpenSearch namespace counts, and only as a child of the document element.
         {"<totalResults>5</totalResults>", std::nullopt},
-        {"<x:totalResults xmlns:x=\"http://a9.com/-/spec/opensearch/1.1/\">5</x:totalResults>", std::nullopt},
+        {"<x:totalResults xmlns:x=\"http://example.org/another-namespace/\">5</x:totalResults>",
+         std::nullopt},
         {"<entry>" + Total("9") + "</entry>", std::nullopt},
     };
     for (const Case& c : cases) {
