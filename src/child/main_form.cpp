@@ -4,6 +4,7 @@
 #include "child/child_form_new.h"
 #include "guardian/guardian_options.h"
 #include "guardian/guardian_pin_selection.h"
+#include "movie/lean_painting.h"
 #include "platform/interpreter_module_path.h"
 #include "platform/keyboard_lock.h"
 #include "platform/last_input.h"
@@ -282,20 +283,23 @@ void TfrmMain::PaintBackground() {
     const QImage& landscape = pictures.Landscape;
     const int W = width();
     const int H = height();
-    QImage canvas(std::max(1, W), std::max(1, H), QImage::Format_RGB32);
-    QPainter p(&canvas);
-    // A window taller than the strip continues its first and last rows.
-    const int w = strip.width();
-    const int h = strip.height();
-    const int stripTop = H / 2 - h / 2;
-    p.fillRect(0, 0, W, std::max(0, stripTop), QColor::fromRgb(strip.pixel(0, 0)));
-    p.fillRect(0, stripTop + h, W, std::max(0, H - stripTop - h), QColor::fromRgb(strip.pixel(0, h - 1)));
-    for (int i = 0; i <= W / w; ++i)
-        p.drawImage(i * w, stripTop, strip);
-    const int w2 = landscape.width();
-    const int h2 = landscape.height();
-    p.drawImage(W / 2 - w2 / 2, H / 2 - h2 / 2 - 16, landscape);
-    p.end();
+    // The window's background is kept for as long as the window lives: painted without keeping a paint
+    // engine with it.
+    QImage canvas = LeanPainting::PaintPicture(
+        QSize(std::max(1, W), std::max(1, H)), QImage::Format_RGB32, Qt::black, [&](QPainter& p) {
+            // A window taller than the strip continues its first and last rows.
+            const int w = strip.width();
+            const int h = strip.height();
+            const int stripTop = H / 2 - h / 2;
+            p.fillRect(0, 0, W, std::max(0, stripTop), QColor::fromRgb(strip.pixel(0, 0)));
+            p.fillRect(0, stripTop + h, W, std::max(0, H - stripTop - h),
+                       QColor::fromRgb(strip.pixel(0, h - 1)));
+            for (int i = 0; i <= W / w; ++i)
+                p.drawImage(i * w, stripTop, strip);
+            const int w2 = landscape.width();
+            const int h2 = landscape.height();
+            p.drawImage(W / 2 - w2 / 2, H / 2 - h2 / 2 - 16, landscape);
+        });
     img_master_form->setGeometry(rect());
     img_master_form->setPixmap(QPixmap::fromImage(std::move(canvas)));
     img_master_form->lower();

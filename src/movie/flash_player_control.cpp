@@ -1,6 +1,7 @@
 #include "movie/flash_player_control.h"
 
 #include "movie/invoke_request.h"
+#include "movie/lean_painting.h"
 #include "movie/web_movie.h"
 #include "platform/nest_error.h"
 
@@ -173,11 +174,8 @@ void TFlashPlayerControl::PaintMovie(QPainter& painter, const QSizeF& area) cons
 }
 
 QImage TFlashPlayerControl::RenderMovie(const QSize& size) const {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    PaintMovie(painter, QSizeF(size));
-    return image;
+    return LeanPainting::PaintPicture(size, QImage::Format_ARGB32_Premultiplied, Qt::transparent,
+                                      [&](QPainter& painter) { PaintMovie(painter, QSizeF(size)); });
 }
 
 void TFlashPlayerControl::paintEvent(QPaintEvent*) {
@@ -217,14 +215,16 @@ void TFlashPlayerControl::PaintPlayingMovie(QPainter& painter) {
     for (int frame : FPlayer->StillFrames())
         key += QString::number(frame) + QLatin1Char(',');
     if (still > 0 && key != FStillKey) {
-        FStillPicture = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        FStillPicture.setDevicePixelRatio(ratio);
-        FStillPicture.fill(Qt::transparent);
-        QPainter p(&FStillPicture);
-        p.setRenderHint(QPainter::Antialiasing, Antialiased());
-        p.setClipRect(rect());
-        p.setTransform(stage);
-        FPlayer->RenderInstances(p, 0, still);
+        FStillPicture = QImage(); // the old one goes before the new one is made
+        FStillPicture = LeanPainting::PaintPicture((QSizeF(size()) * ratio).toSize(),
+                                                   QImage::Format_ARGB32_Premultiplied, Qt::transparent,
+                                                   [&](QPainter& p) {
+                                                       p.setRenderHint(QPainter::Antialiasing, Antialiased());
+                                                       p.setClipRect(rect());
+                                                       p.setTransform(stage);
+                                                       FPlayer->RenderInstances(p, 0, still);
+                                                   },
+                                                   ratio);
         FStillKey = key;
     }
     if (still > 0)

@@ -1,5 +1,6 @@
 #include "movie/movie_format.h"
 
+#include "movie/lean_painting.h"
 #include "platform/nest_error.h"
 
 #include <bit>
@@ -189,7 +190,7 @@ QPainterPath ReadPath(TReader& r) {
             r.Fail(QStringLiteral("an unknown path element"));
         }
     }
-    return path;
+    return LeanPainting::ExactPath(path); // a movie keeps its paths for its whole life
 }
 
 TMovieShape ReadShape(TReader& r) {

@@ -1,5 +1,7 @@
 #include "movie/movie_player.h"
 
+#include "movie/lean_painting.h"
+
 #include <QBrush>
 #include <QLinearGradient>
 #include <QPainter>
@@ -149,7 +151,7 @@ const QPainterPath& TMoviePlayer::StrokeOutline(std::size_t drawing, std::size_t
         stroker.setWidth(s.StrokeWidth);
         stroker.setCapStyle(Qt::RoundCap);
         stroker.setJoinStyle(Qt::RoundJoin);
-        outline = stroker.createStroke(s.Path);
+        outline = LeanPainting::ExactPath(stroker.createStroke(s.Path));
     }
     return *outline;
 }
@@ -163,15 +165,15 @@ void TMoviePlayer::DrawItems(QPainter& painter, const std::vector<TMovieItem>& i
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             const TMovieShape& shape = shapes[i];
             if (shape.FillKind == EMovieFill::Solid) {
-                painter.fillPath(shape.Path, shape.Fill);
+                LeanPainting::FillPath(painter, shape.Path, shape.Fill);
             } else if (shape.FillKind == EMovieFill::LinearGradient) {
                 QLinearGradient gradient(shape.GradientStart, shape.GradientEnd);
                 for (const auto& [position, colour] : shape.GradientStops)
                     gradient.setColorAt(position, colour);
-                painter.fillPath(shape.Path, gradient);
+                LeanPainting::FillPath(painter, shape.Path, gradient);
             }
             if (shape.Stroke.alpha() > 0 && shape.StrokeWidth > 0)
-                painter.fillPath(StrokeOutline(item.Drawing, i), shape.Stroke);
+                LeanPainting::FillPath(painter, StrokeOutline(item.Drawing, i), shape.Stroke);
         }
     }
     painter.setTransform(base);
@@ -226,12 +228,12 @@ void TMoviePlayer::RenderInstancesFromSprites(QPainter& painter, std::size_t fro
                 const QRect area = shape.mapRect(bounds).toAlignedRect().adjusted(-2, -2, 2, 2);
                 TSprite sprite;
                 if (!area.isEmpty() && area.width() < 4096 && area.height() < 4096) {
-                    sprite.Picture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-                    sprite.Picture.fill(Qt::transparent);
-                    QPainter p(&sprite.Picture);
-                    p.setRenderHint(QPainter::Antialiasing, antialiased);
-                    p.setTransform(shape * QTransform::fromTranslate(-area.x(), -area.y()));
-                    DrawItems(p, {TMovieItem{item.Drawing, QTransform()}});
+                    sprite.Picture = LeanPainting::PaintPicture(
+                        area.size(), QImage::Format_ARGB32_Premultiplied, Qt::transparent, [&](QPainter& p) {
+                            p.setRenderHint(QPainter::Antialiasing, antialiased);
+                            p.setTransform(shape * QTransform::fromTranslate(-area.x(), -area.y()));
+                            DrawItems(p, {TMovieItem{item.Drawing, QTransform()}});
+                        });
                     sprite.Offset = area.topLeft();
                 }
                 if (FSpriteBytes + sprite.Picture.sizeInBytes() > MaxSpriteBytes) {
