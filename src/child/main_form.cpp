@@ -177,7 +177,8 @@ TfrmMain::TfrmMain(TRegStore& store, TUsers& users, TGuardian& guardian, QWidget
     // The background is decoded meanwhile; the first show draws it.
     FPictures = std::async(std::launch::async, &TfrmMain::DecodePictures);
     RESULTVAR.Engine = &PE;
-    // The engine starts with the guardian's video source set on its gdata module. The child's videos need no
+    // The engine starts when the guardian area first needs it, with the guardian's video source set on its
+    // gdata module; until then the program does not carry the interpreter. The child's videos need no
     // script: when the search modules cannot be loaded the window still opens, and each search says why it
     // failed when the guardian runs one.
     try {

@@ -9,6 +9,7 @@
 #include "platform/nest_error.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,15 @@ struct TInterpreter {
     std::thread::id Owner;
     std::optional<py::scoped_interpreter> Interpreter;
     std::optional<py::gil_scoped_release> Released; // the starting thread's state while others may run
+    // A start prepared for the first use (guarded by RunLock; the flag mirrors it for StartPending), and
+    // the message of a start that failed.
+    struct TPendingStart {
+        QStringList ModuleFolders;
+        QStringList StartLines;
+    };
+    std::optional<TPendingStart> Pending;
+    std::atomic<bool> PendingFlag{false};
+    std::string StartFailure;
 };
 
 TInterpreter& Host() {
@@ -78,15 +88,21 @@ std::string Source(const QStringList& lines) {
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString();
 }
 
+void StartPendingHere(TInterpreter& host);
+
 // Runs work holding the run lock and the interpreter lock; a Python error becomes an ENestError carrying the
-// interpreter's message.
+// interpreter's message. A start prepared for the first use happens first.
 template <class F> auto WithInterpreter(F&& work) {
     TInterpreter& host = Host();
     std::lock_guard lock(host.RunLock);
-    if (host.State != TInterpreterState::Running)
+    StartPendingHere(host);
+    if (host.State != TInterpreterState::Running) {
+        if (host.State == TInterpreterState::NotStarted && !host.StartFailure.empty())
+            throw ENestError(host.StartFailure);
         throw ENestError(std::string(host.State == TInterpreterState::Finalised
                                          ? "The script engine has been shut down."
                                          : "The script engine has not been initialised."));
+    }
     std::string failure;
     {
         py::gil_scoped_acquire gil;
@@ -167,6 +183,50 @@ void Start() {
     std::atexit(FinaliseAtExit);
 }
 
+// Starts the interpreter on this thread, RunLock held: the module folders first, then the start lines. A
+// failing start is kept for the later uses.
+void StartHere(TInterpreter& host, const QStringList& moduleFolders, const QStringList& startLines) {
+    try {
+        Start();
+    } catch (const ENestError& e) {
+        host.StartFailure = e.what();
+        throw;
+    }
+    host.StartFailure.clear();
+    std::string failure;
+    try {
+        PrepareMain(moduleFolders);
+    } catch (const py::error_already_set& e) {
+        failure = ErrorMessage(e);
+    }
+    if (failure.empty() && !startLines.isEmpty()) {
+        try {
+            Exec(startLines);
+        } catch (const py::error_already_set& e) {
+            std::fprintf(stderr, "The script engine's start script failed: %s\n", ErrorMessage(e).c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "The script engine's start script failed: %s\n", e.what());
+        }
+    }
+    host.Released.emplace(); // from here on any thread may take the interpreter lock
+    if (!failure.empty())
+        throw ENestError(failure);
+}
+
+std::optional<TInterpreter::TPendingStart> TakePending(TInterpreter& host) {
+    std::optional<TInterpreter::TPendingStart> pending = std::move(host.Pending);
+    host.Pending.reset();
+    host.PendingFlag = false;
+    return pending;
+}
+
+void StartPendingHere(TInterpreter& host) {
+    if (host.State != TInterpreterState::NotStarted || !host.Pending)
+        return;
+    const TInterpreter::TPendingStart pending = *TakePending(host);
+    StartHere(host, pending.ModuleFolders, pending.StartLines);
+}
+
 } // namespace
 
 void TScriptEngine::Initialise(const QStringList& moduleFolders) {
@@ -174,20 +234,48 @@ void TScriptEngine::Initialise(const QStringList& moduleFolders) {
     {
         std::lock_guard lock(host.RunLock);
         if (host.State == TInterpreterState::NotStarted) {
-            Start();
-            std::string failure;
-            try {
-                PrepareMain(moduleFolders);
-            } catch (const py::error_already_set& e) {
-                failure = ErrorMessage(e);
-            }
-            host.Released.emplace(); // from here on any thread may take the interpreter lock
-            if (!failure.empty())
-                throw ENestError(failure);
+            // A start prepared for the first use starts now, with these folders.
+            const std::optional<TInterpreter::TPendingStart> pending = TakePending(host);
+            StartHere(host, moduleFolders, pending ? pending->StartLines : QStringList());
             return;
         }
     }
     WithInterpreter([&] { PrepareMain(moduleFolders); });
+}
+
+void TScriptEngine::InitialiseOnFirstUse(const QStringList& moduleFolders, const QStringList& startLines) {
+    TInterpreter& host = Host();
+    {
+        std::lock_guard lock(host.RunLock);
+        if (host.State == TInterpreterState::NotStarted) {
+            host.Pending = TInterpreter::TPendingStart{moduleFolders, startLines};
+            host.PendingFlag = true;
+            return;
+        }
+    }
+    WithInterpreter([&] {
+        PrepareMain(moduleFolders);
+        Exec(startLines);
+    });
+}
+
+bool TScriptEngine::StartPending() {
+    return Host().PendingFlag;
+}
+
+bool TScriptEngine::ReplacePendingStartLines(const QStringList& startLines) {
+    TInterpreter& host = Host();
+    std::lock_guard lock(host.RunLock);
+    if (!host.Pending)
+        return false;
+    host.Pending->StartLines = startLines;
+    return true;
+}
+
+void TScriptEngine::StartIfPending() {
+    TInterpreter& host = Host();
+    std::lock_guard lock(host.RunLock);
+    StartPendingHere(host);
 }
 
 bool TScriptEngine::Running() {
@@ -224,6 +312,10 @@ QString TScriptEngine::ResultText() {
 void TScriptEngine::Finalise() {
     TInterpreter& host = Host();
     std::lock_guard lock(host.RunLock); // waits for a running script
+    if (host.State == TInterpreterState::NotStarted && TakePending(host)) {
+        host.State = TInterpreterState::Finalised; // a start that had not happened never will
+        return;
+    }
     if (host.State != TInterpreterState::Running || std::this_thread::get_id() != host.Owner)
         return;
     host.State = TInterpreterState::Finalised;

@@ -31,6 +31,26 @@ public:
     // the interpreter cannot start or has been finalised.
     void Initialise(const QStringList& moduleFolders);
 
+    // Prepares the start without starting: the interpreter starts, with these module folders, when it is
+    // first needed (by the first script, by Initialise or by StartIfPending) and then runs startLines before
+    // anything else. Starting costs the interpreter's memory (about 5 MiB) and some 20 ms, which a run of
+    // the program that never searches need not pay. When the interpreter runs already, this is
+    // Initialise(moduleFolders) followed by Run(startLines). A start that fails is reported by every later
+    // use; start lines that fail are written to standard error, and the start counts.
+    void InitialiseOnFirstUse(const QStringList& moduleFolders, const QStringList& startLines);
+
+    // Whether a start waits for the interpreter's first use.
+    static bool StartPending();
+
+    // Replaces the lines a pending start runs first. Returns false, and changes nothing, when no start is
+    // pending.
+    static bool ReplacePendingStartLines(const QStringList& startLines);
+
+    // Starts a pending interpreter now, on the calling thread. The first use starts it on whichever thread
+    // makes it; when that is not the thread that ends the process, the interpreter is left to the end of the
+    // process (see Finalise). Raises ENestError when the start fails.
+    void StartIfPending();
+
     // Whether the interpreter runs (started and not yet finalised).
     static bool Running();
 
@@ -49,6 +69,7 @@ public:
 
     // Finalises the interpreter now: waits for a running script, then ends the interpreter. Later runs raise
     // ENestError. Must be called on the thread that started the interpreter; elsewhere it does nothing and
-    // the interpreter is left to the end of the process. Called by itself when the process ends.
+    // the interpreter is left to the end of the process. A start still pending is dropped, wherever this is
+    // called. Called by itself when the process ends.
     static void Finalise();
 };

@@ -3,6 +3,7 @@
 #include "child/child_flash_thumbnail.h"
 #include "child/main_form.h"
 #include "content/content_lists.h"
+#include "content/script_engine.h"
 #include "guardian/guardian_movie_thumbnails.h"
 #include "platform/nest_error.h"
 #include "profiles/reg_settings.h"
@@ -23,6 +24,12 @@ TfrmGuardianForm::TfrmGuardianForm(QWidget* owner) : TNestBaseForm(owner) {
     if (frmMain) {
         ScriptEngine = &frmMain->PE;
         ResultVar = frmMain->RESULTVAR.VarName;
+        // The searches start here: the engine starts now, on this thread, rather than inside the first
+        // search's thread. A failure is reported by each search.
+        try {
+            ScriptEngine->StartIfPending();
+        } catch (const std::exception&) {
+        }
     }
 
     pnlTitle = MakePanel(this, "pnlTitle", Palette::clrTitleBar);

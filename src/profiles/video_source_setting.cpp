@@ -21,12 +21,13 @@ void TGuardian::SetVideoSourceSetting(const TVideoSource& source) const {
 }
 
 void StartScriptEngine(TScriptEngine& engine, const QStringList& moduleFolders, const TGuardian& guardian) {
-    engine.Initialise(moduleFolders);
-    ApplyVideoSource(engine, guardian.VideoSourceSetting());
+    engine.InitialiseOnFirstUse(moduleFolders, BuildVideoSourceScript(guardian.VideoSourceSetting()));
 }
 
 void SaveVideoSource(const TGuardian& guardian, TScriptEngine& engine, const TVideoSource& source) {
     guardian.SetVideoSourceSetting(source);
+    if (TScriptEngine::ReplacePendingStartLines(BuildVideoSourceScript(guardian.VideoSourceSetting())))
+        return; // the engine starts with it
     if (TScriptEngine::Running())
         ApplyVideoSource(engine, guardian.VideoSourceSetting());
 }

@@ -224,6 +224,86 @@ TEST(ScriptEngineShutdownDeathTest, ProcessEndsCleanlyWhileAScriptRuns) {
         ::testing::ExitedWithCode(0), "worker done");
 }
 
+// A start prepared for the first use: nothing runs until a script needs the interpreter, which then starts on
+// that script's thread with its start lines first. Each case runs in a process of its own.
+TEST(ScriptEngineFirstUseDeathTest, StartsOnTheFirstScriptWithTheLatestStartLinesFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TScriptEngine engine;
+            engine.InitialiseOnFirstUse(
+                TestSupport::ModuleFolders(),
+                {QStringLiteral("import sys"), QStringLiteral("sys.started_with = 'first'")});
+            std::cerr << "before:" << TScriptEngine::Running() << TScriptEngine::StartPending() << '\n';
+            TScriptEngine::ReplacePendingStartLines(
+                {QStringLiteral("import sys"), QStringLiteral("sys.started_with = 'second'")});
+            QString read;
+            std::thread([&] {
+                read = TScriptEngine().RunAndRead(
+                    {QStringLiteral("import sys"), QStringLiteral("RESULTVAR.Value = sys.started_with")});
+            }).join();
+            std::cerr << "read:" << read.toStdString() << '\n';
+            std::cerr << "after:" << TScriptEngine::Running() << TScriptEngine::StartPending()
+                      << TScriptEngine::ReplacePendingStartLines({QStringLiteral("x = 1")}) << '\n';
+            // Once it runs, a second preparation applies at once.
+            engine.InitialiseOnFirstUse(TestSupport::ModuleFolders(),
+                                        {QStringLiteral("sys.started_with = 'again'")});
+            std::cerr
+                << "again:"
+                << engine.RunAndRead({QStringLiteral("RESULTVAR.Value = sys.started_with")}).toStdString()
+                << '\n';
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "before:01\nread:second\nafter:100\nagain:again");
+}
+
+TEST(ScriptEngineFirstUseDeathTest, FailingStartLinesAreReportedAndTheStartCounts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TScriptEngine engine;
+            engine.InitialiseOnFirstUse(TestSupport::ModuleFolders(),
+                                        {QStringLiteral("raise ValueError('no source')")});
+            const QString read = engine.RunAndRead({QStringLiteral("RESULTVAR.Value = 5")});
+            std::cerr << "read:" << read.toStdString() << '\n';
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "The script engine's start script failed: ValueError: no source\nread:5");
+}
+
+TEST(ScriptEngineFirstUseDeathTest, StartIfPendingStartsHereAndFinaliseDropsAStartNotMade) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TScriptEngine engine;
+            engine.StartIfPending(); // nothing prepared: nothing starts
+            std::cerr << "unprepared:" << TScriptEngine::Running() << '\n';
+            engine.InitialiseOnFirstUse(TestSupport::ModuleFolders(), {QStringLiteral("marker = 'here'")});
+            engine.StartIfPending();
+            std::cerr << "started:" << TScriptEngine::Running()
+                      << engine.RunAndRead({QStringLiteral("RESULTVAR.Value = marker")}).toStdString()
+                      << '\n';
+            TScriptEngine::Finalise(); // the starting thread ends it
+            std::cerr << "finalised:" << TScriptEngine::Running() << '\n';
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "unprepared:0\nstarted:1here\nfinalised:0");
+    EXPECT_EXIT(
+        {
+            TScriptEngine engine;
+            engine.InitialiseOnFirstUse(TestSupport::ModuleFolders(), {});
+            TScriptEngine::Finalise();
+            try {
+                engine.RunAndRead({QStringLiteral("RESULTVAR.Value = 1")});
+            } catch (const ENestError& e) {
+                std::cerr << "after:" << e.what() << '\n';
+            }
+            std::exit(TScriptEngine::Running() || TScriptEngine::StartPending() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "after:The script engine has been shut down.");
+}
+
 // Against the demo video site: the real scripts, the real client package, real HTTP.
 class SiteScriptTest : public ScriptEngineTest {
 protected:
