@@ -11,6 +11,7 @@
 #include "platform/nest_error.h"
 #include "profiles/users.h"
 #include "profiles/video_source_setting.h"
+#include "widgets/background_picture.h"
 #include "widgets/message_box.h"
 #include "widgets/nest_base_form.h"
 #include "widgets/png_picture.h"
@@ -140,7 +141,7 @@ TfrmMain::TfrmMain(TRegStore& store, TUsers& users, TGuardian& guardian, QWidget
     resize(DesignWidth, DesignHeight);
     setWindowState(Qt::WindowMaximized);
 
-    img_master_form = new QLabel(this);
+    img_master_form = new TBackgroundPicture(this);
     img_master_form->setObjectName(QStringLiteral("img_master_form"));
     img_master_form->setGeometry(rect());
 
@@ -284,10 +285,10 @@ void TfrmMain::PaintBackground() {
     const QImage& landscape = pictures.Landscape;
     const int W = width();
     const int H = height();
-    // The window's background is kept for as long as the window lives: painted without keeping a paint
-    // engine with it.
+    // The window's background is kept for as long as the window lives: painted in the 24-bit form it is
+    // kept in, without keeping a paint engine with it.
     QImage canvas = LeanPainting::PaintPicture(
-        QSize(std::max(1, W), std::max(1, H)), QImage::Format_RGB32, Qt::black, [&](QPainter& p) {
+        QSize(std::max(1, W), std::max(1, H)), QImage::Format_RGB888, Qt::black, [&](QPainter& p) {
             // A window taller than the strip continues its first and last rows.
             const int w = strip.width();
             const int h = strip.height();
@@ -302,7 +303,7 @@ void TfrmMain::PaintBackground() {
             p.drawImage(W / 2 - w2 / 2, H / 2 - h2 / 2 - 16, landscape);
         });
     img_master_form->setGeometry(rect());
-    img_master_form->setPixmap(QPixmap::fromImage(std::move(canvas)));
+    img_master_form->SetPicture(std::move(canvas));
     img_master_form->lower();
 }
 

@@ -13,6 +13,7 @@
 #include <future>
 
 class QLabel;
+class TBackgroundPicture;
 class QTimer;
 class TChildFlashThumbnail;
 class TGuardian;
@@ -81,7 +82,7 @@ public:
     TScriptEngine PE;
     TScriptVariable RESULTVAR;
 
-    QLabel* img_master_form = nullptr;
+    TBackgroundPicture* img_master_form = nullptr;
     TTransparentFlashPlayerControl* tpfBanner = nullptr;
     QLabel* imgParent = nullptr;
     QTimer* timVersion = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/reg_store.h"
 #include "profiles/users.h"
 #include "support/test_support.h"
+#include "widgets/background_picture.h"
 #include "widgets/png_picture.h"
 #include "widgets/taskbar.h"
 
@@ -156,7 +157,7 @@ void MainFormTest::fiveUnplacedChildrenFormOneRowAtHalfTheHeight() {
         p.drawImage(1029, -385, strip);
         p.drawImage(-57, 176, landscape);
     }
-    const QImage painted = main->img_master_form->pixmap().toImage().convertToFormat(expected.format());
+    const QImage painted = main->img_master_form->Picture().convertToFormat(expected.format());
     QCOMPARE(painted.size(), QSize(1280, 1024));
     QCOMPARE(main->img_master_form->geometry(), QRect(0, 0, 1280, 1024));
     QVERIFY(painted == expected);
@@ -241,7 +242,7 @@ void MainFormTest::tilesStayInsideTheWindow() {
     QTRY_COMPARE(main->width(), 800);
     for (const TChildFlashThumbnail* t : main->ChildTiles())
         QVERIFY2(QRect(0, 0, 800, 600).contains(t->geometry()), qPrintable(QString::number(t->x())));
-    QCOMPARE(main->img_master_form->pixmap().size(), QSize(800, 600));
+    QCOMPARE(main->img_master_form->Picture().size(), QSize(800, 600));
     QCOMPARE(main->tpfBanner->width(), 790);
 }
 
