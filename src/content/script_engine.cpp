@@ -1,12 +1,10 @@
-// Python's headers use the word "slots", which Qt defines as a macro: they come first, without it.
-#pragma push_macro("slots")
-#undef slots
-#include <pybind11/embed.h>
-#pragma pop_macro("slots")
-
 #include "content/script_engine.h"
 
+#include "content/script_host.h"
 #include "platform/nest_error.h"
+#include "platform/system_services.h"
+
+#include <QLibrary>
 
 #include <atomic>
 #include <cstdio>
@@ -15,8 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-namespace py = pybind11;
+#include <vector>
 
 namespace {
 
@@ -32,8 +29,7 @@ struct TInterpreter {
     std::atomic<TInterpreterState> State{TInterpreterState::NotStarted};
     // Guarded by RunLock.
     std::thread::id Owner;
-    std::optional<py::scoped_interpreter> Interpreter;
-    std::optional<py::gil_scoped_release> Released; // the starting thread's state while others may run
+    const TScriptHostApi* Api = nullptr; // the interpreter's library, once loaded
     // A start prepared for the first use (guarded by RunLock; the flag mirrors it for StartPending), and
     // the message of a start that failed.
     struct TPendingStart {
@@ -54,162 +50,78 @@ void FinaliseAtExit() {
     TScriptEngine::Finalise();
 }
 
-// UTF-8 text of str(obj); characters that cannot be encoded (lone surrogates) become "?".
-std::string Utf8Str(py::handle obj) {
-    py::str text(obj);
-    py::object bytes =
-        py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(text.ptr(), "utf-8", "replace"));
-    if (!bytes)
-        throw py::error_already_set();
-    char* data = nullptr;
-    Py_ssize_t size = 0;
-    if (PyBytes_AsStringAndSize(bytes.ptr(), &data, &size) != 0)
-        throw py::error_already_set();
-    return std::string(data, static_cast<std::size_t>(size));
-}
-
-// "<type>: <text>" of a Python error, the type qualified by its module unless it is a built-in one (as the
-// interpreter prints it).
-std::string ErrorMessage(const py::error_already_set& error) {
-    try {
-        py::handle type = error.type();
-        std::string name = Utf8Str(type.attr("__qualname__"));
-        const std::string module = Utf8Str(type.attr("__module__"));
-        if (module != "builtins" && module != "__main__")
-            name = module + "." + name;
-        const std::string text = error.value() ? Utf8Str(error.value()) : std::string();
-        return text.empty() ? name : name + ": " + text;
-    } catch (const std::exception&) {
-        return error.what();
-    }
-}
-
 std::string Source(const QStringList& lines) {
     return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString();
 }
 
-void StartPendingHere(TInterpreter& host);
-
-// Runs work holding the run lock and the interpreter lock; a Python error becomes an ENestError carrying the
-// interpreter's message. A start prepared for the first use happens first.
-template <class F> auto WithInterpreter(F&& work) {
-    TInterpreter& host = Host();
-    std::lock_guard lock(host.RunLock);
-    StartPendingHere(host);
-    if (host.State != TInterpreterState::Running) {
-        if (host.State == TInterpreterState::NotStarted && !host.StartFailure.empty())
-            throw ENestError(host.StartFailure);
-        throw ENestError(std::string(host.State == TInterpreterState::Finalised
-                                         ? "The script engine has been shut down."
-                                         : "The script engine has not been initialised."));
-    }
-    std::string failure;
-    {
-        py::gil_scoped_acquire gil;
-        try {
-            return work();
-        } catch (const py::error_already_set& e) {
-            failure = ErrorMessage(e);
-        } catch (const py::cast_error& e) {
-            failure = std::string("TypeError: ") + e.what();
-        }
-    }
-    throw ENestError(failure);
-}
-
-py::module_ MainModule() {
-    return py::module_::import("__main__");
-}
-
-void Exec(const QStringList& lines) {
-    py::object globals = MainModule().attr("__dict__");
-    py::object builtins = py::module_::import("builtins");
-    py::object code = builtins.attr("compile")(py::str(Source(lines)), "<script>", "exec");
-    py::object result =
-        py::reinterpret_steal<py::object>(PyEval_EvalCode(code.ptr(), globals.ptr(), globals.ptr()));
-    if (!result)
-        throw py::error_already_set();
-}
-
-std::string ReadResult() {
-    return Utf8Str(MainModule().attr(TScriptEngine::ResultVarName).attr("Value"));
-}
-
-void ResetResult() {
-    MainModule().attr(TScriptEngine::ResultVarName).attr("Value") = py::none();
-}
-
-// Module folders in front of sys.path, in their order; the rest keeps its order. RESULTVAR when missing.
-void PrepareMain(const QStringList& moduleFolders) {
-    py::list path = py::module_::import("sys").attr("path");
-    py::list front;
+std::vector<std::string> Folders(const QStringList& moduleFolders) {
+    std::vector<std::string> folders;
     for (const QString& folder : moduleFolders) {
         if (!folder.trimmed().isEmpty())
-            front.append(py::str(folder.toStdString()));
+            folders.push_back(folder.toStdString());
     }
-    py::list rest;
-    for (py::handle item : path) {
-        if (!front.contains(item))
-            rest.append(item);
-    }
-    path.attr("clear")();
-    path.attr("extend")(front);
-    path.attr("extend")(rest);
-    py::module_::import("importlib").attr("invalidate_caches")();
-
-    py::module_ main = MainModule();
-    if (!py::hasattr(main, TScriptEngine::ResultVarName))
-        main.attr(TScriptEngine::ResultVarName) = py::module_::import("types").attr("SimpleNamespace")();
-    if (!py::hasattr(main.attr(TScriptEngine::ResultVarName), "Value"))
-        main.attr(TScriptEngine::ResultVarName).attr("Value") = py::none();
+    return folders;
 }
 
-void Start() {
-    TInterpreter& host = Host();
-    // Isolated: no PYTHON* environment variables, no user site folder, no signal handlers of its own; the
-    // standard library and the system's site packages stay on sys.path.
-    PyConfig config;
-    PyConfig_InitIsolatedConfig(&config);
-    try {
-        host.Interpreter.emplace(&config, 0, nullptr, false);
-    } catch (const std::exception& e) {
-        throw ENestError(std::string("The script engine could not start: ") + e.what());
+// The interpreter's library from the program's folder, loaded once; its symbols, and libpython's, are made
+// global so that the standard library's extension modules find the interpreter they are built against.
+const TScriptHostApi* LoadHost(std::string& error) {
+    QLibrary library(ScriptHostLibraryPath());
+    library.setLoadHints(QLibrary::PreventUnloadHint | QLibrary::ExportExternalSymbolsHint);
+    if (!library.load()) {
+        error = library.errorString().toStdString();
+        return nullptr;
     }
-    // pybind11 keeps per-module data in a function-local static that its finalisation touches; creating it
-    // now, before the exit handler is registered, keeps it alive until that handler has run.
-    py::detail::get_local_internals();
-    host.Owner = std::this_thread::get_id();
-    host.State = TInterpreterState::Running;
-    std::atexit(FinaliseAtExit);
+    auto entry = reinterpret_cast<TScriptHostApiFunction>(library.resolve(ScriptHostApiSymbol));
+    const TScriptHostApi* api = entry ? entry() : nullptr;
+    if (!api || api->Version != ScriptHostApiVersion) {
+        error = (library.fileName() + QStringLiteral(" belongs to another version of the program."))
+                    .toStdString();
+        return nullptr;
+    }
+    return api;
+}
+
+// Runs work holding the interpreter lock; work returns false with the interpreter's message, which becomes
+// an ENestError.
+template <class F> void Locked(const TScriptHostApi& api, F&& work) {
+    struct TLock {
+        const TScriptHostApi& Api;
+        void* Token;
+        ~TLock() { Api.Release(Token); }
+    };
+    std::string failure;
+    bool done = false;
+    {
+        TLock lock{api, api.Acquire()};
+        done = work(failure);
+    }
+    if (!done)
+        throw ENestError(failure);
 }
 
 // Starts the interpreter on this thread, RunLock held: the module folders first, then the start lines. A
 // failing start is kept for the later uses.
 void StartHere(TInterpreter& host, const QStringList& moduleFolders, const QStringList& startLines) {
-    try {
-        Start();
-    } catch (const ENestError& e) {
-        host.StartFailure = e.what();
-        throw;
+    std::string failure;
+    if (!host.Api)
+        host.Api = LoadHost(failure);
+    if (!host.Api || !host.Api->Start(failure)) {
+        host.StartFailure = "The script engine could not start: " + failure;
+        throw ENestError(host.StartFailure);
     }
     host.StartFailure.clear();
-    std::string failure;
-    try {
-        PrepareMain(moduleFolders);
-    } catch (const py::error_already_set& e) {
-        failure = ErrorMessage(e);
-    }
-    if (failure.empty() && !startLines.isEmpty()) {
-        try {
-            Exec(startLines);
-        } catch (const py::error_already_set& e) {
-            std::fprintf(stderr, "The script engine's start script failed: %s\n", ErrorMessage(e).c_str());
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "The script engine's start script failed: %s\n", e.what());
-        }
-    }
-    host.Released.emplace(); // from here on any thread may take the interpreter lock
-    if (!failure.empty())
+    host.Owner = std::this_thread::get_id();
+    host.State = TInterpreterState::Running;
+    std::atexit(FinaliseAtExit);
+
+    const TScriptHostApi& api = *host.Api;
+    const bool prepared = api.PrepareMain(Folders(moduleFolders), TScriptEngine::ResultVarName, failure);
+    std::string startFailure;
+    if (prepared && !startLines.isEmpty() && !api.Exec(Source(startLines), startFailure))
+        std::fprintf(stderr, "The script engine's start script failed: %s\n", startFailure.c_str());
+    api.ReleaseStartingThread(); // from here on any thread may take the interpreter lock
+    if (!prepared)
         throw ENestError(failure);
 }
 
@@ -227,7 +139,27 @@ void StartPendingHere(TInterpreter& host) {
     StartHere(host, pending.ModuleFolders, pending.StartLines);
 }
 
+// Runs work holding the run lock and the interpreter lock (a start prepared for the first use happens
+// first); work returns false with the interpreter's message, which becomes an ENestError.
+template <class F> void WithInterpreter(F&& work) {
+    TInterpreter& host = Host();
+    std::lock_guard lock(host.RunLock);
+    StartPendingHere(host);
+    if (host.State != TInterpreterState::Running) {
+        if (host.State == TInterpreterState::NotStarted && !host.StartFailure.empty())
+            throw ENestError(host.StartFailure);
+        throw ENestError(std::string(host.State == TInterpreterState::Finalised
+                                         ? "The script engine has been shut down."
+                                         : "The script engine has not been initialised."));
+    }
+    Locked(*host.Api, [&](std::string& failure) { return work(*host.Api, failure); });
+}
+
 } // namespace
+
+QString ScriptHostLibraryPath() {
+    return ProgramDir() + QStringLiteral("libbramblenest_script.so");
+}
 
 void TScriptEngine::Initialise(const QStringList& moduleFolders) {
     TInterpreter& host = Host();
@@ -240,7 +172,9 @@ void TScriptEngine::Initialise(const QStringList& moduleFolders) {
             return;
         }
     }
-    WithInterpreter([&] { PrepareMain(moduleFolders); });
+    WithInterpreter([&](const TScriptHostApi& api, std::string& failure) {
+        return api.PrepareMain(Folders(moduleFolders), ResultVarName, failure);
+    });
 }
 
 void TScriptEngine::InitialiseOnFirstUse(const QStringList& moduleFolders, const QStringList& startLines) {
@@ -253,9 +187,9 @@ void TScriptEngine::InitialiseOnFirstUse(const QStringList& moduleFolders, const
             return;
         }
     }
-    WithInterpreter([&] {
-        PrepareMain(moduleFolders);
-        Exec(startLines);
+    WithInterpreter([&](const TScriptHostApi& api, std::string& failure) {
+        return api.PrepareMain(Folders(moduleFolders), ResultVarName, failure) &&
+               api.Exec(Source(startLines), failure);
     });
 }
 
@@ -293,20 +227,25 @@ QStringList TScriptEngine::SplitModulePath(const QString& modulePath) {
 }
 
 QString TScriptEngine::RunAndRead(const QStringList& lines) {
-    const std::string text = WithInterpreter([&] {
-        ResetResult();
-        Exec(lines);
-        return ReadResult();
+    std::string text;
+    WithInterpreter([&](const TScriptHostApi& api, std::string& failure) {
+        return api.ResetResult(ResultVarName, failure) && api.Exec(Source(lines), failure) &&
+               api.ReadResult(ResultVarName, text, failure);
     });
     return QString::fromStdString(text);
 }
 
 void TScriptEngine::Run(const QStringList& lines) {
-    WithInterpreter([&] { Exec(lines); });
+    WithInterpreter(
+        [&](const TScriptHostApi& api, std::string& failure) { return api.Exec(Source(lines), failure); });
 }
 
 QString TScriptEngine::ResultText() {
-    return QString::fromStdString(WithInterpreter([] { return ReadResult(); }));
+    std::string text;
+    WithInterpreter([&](const TScriptHostApi& api, std::string& failure) {
+        return api.ReadResult(ResultVarName, text, failure);
+    });
+    return QString::fromStdString(text);
 }
 
 void TScriptEngine::Finalise() {
@@ -319,6 +258,6 @@ void TScriptEngine::Finalise() {
     if (host.State != TInterpreterState::Running || std::this_thread::get_id() != host.Owner)
         return;
     host.State = TInterpreterState::Finalised;
-    host.Released.reset();    // this thread takes the interpreter lock back
-    host.Interpreter.reset(); // and ends the interpreter
+    host.Api->RestoreStartingThread(); // this thread takes the interpreter lock back
+    host.Api->Finalize();              // and ends the interpreter
 }

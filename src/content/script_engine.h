@@ -4,6 +4,7 @@
 #include <QStringList>
 
 // The program's script engine (`PE`): the embedded CPython interpreter that runs the video-search scripts.
+// The interpreter lives in a library of its own, loaded when it first starts (content/script_host.h).
 //
 // The interpreter exists once per process. The first Initialise starts it on the calling thread, which should
 // be the thread that ends the process (the user-interface thread): the interpreter is finalised when the
@@ -73,3 +74,6 @@ public:
     // called. Called by itself when the process ends.
     static void Finalise();
 };
+
+// The interpreter's library in the program's folder (content/script_host.h).
+QString ScriptHostLibraryPath();
