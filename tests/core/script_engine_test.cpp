@@ -7,6 +7,10 @@
 #include "support/script_support.h"
 #include "support/test_support.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -302,6 +306,42 @@ TEST(ScriptEngineFirstUseDeathTest, StartIfPendingStartsHereAndFinaliseDropsASta
             std::exit(TScriptEngine::Running() || TScriptEngine::StartPending() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "after:The script engine has been shut down.");
+}
+
+// The interpreter's library missing from the program's folder: every use says why, and nothing crashes. The
+// program is this test program, copied alone into a folder of its own, running the case below.
+TEST(ScriptEngineWithoutItsLibrary, EveryUseSaysTheEngineCouldNotStart) {
+    if (qEnvironmentVariableIsSet("BN_SCRIPT_HOST_MISSING")) {
+        TScriptEngine engine;
+        engine.InitialiseOnFirstUse(TestSupport::ModuleFolders(), {QStringLiteral("x = 1")});
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                engine.RunAndRead({QStringLiteral("RESULTVAR.Value = 1")});
+                ADD_FAILURE() << "a script ran without the interpreter's library";
+            } catch (const ENestError& e) {
+                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The script engine could not start: ")))
+                    << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("libbramblenest_script.so")))
+                    << e.Message().toStdString();
+            }
+        }
+        EXPECT_FALSE(TScriptEngine::Running());
+        return;
+    }
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("script_engine_test"));
+    ASSERT_TRUE(QFile::copy(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), program));
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("BN_SCRIPT_HOST_MISSING"), QStringLiteral("1"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(program, {QStringLiteral("--gtest_filter=ScriptEngineWithoutItsLibrary.*")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 // Against the demo video site: the real scripts, the real client package, real HTTP.
