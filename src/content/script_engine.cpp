@@ -2,8 +2,9 @@
 
 #include "content/script_host.h"
 #include "platform/nest_error.h"
-#include "platform/system_services.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 
 #include <atomic>
@@ -158,7 +159,10 @@ template <class F> void WithInterpreter(F&& work) {
 } // namespace
 
 QString ScriptHostLibraryPath() {
-    return ProgramDir() + QStringLiteral("libbramblenest_script.so");
+    // Read from the process's own link rather than QCoreApplication: the first start may come from any
+    // thread.
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() +
+           QStringLiteral("/libbramblenest_script.so");
 }
 
 void TScriptEngine::Initialise(const QStringList& moduleFolders) {
