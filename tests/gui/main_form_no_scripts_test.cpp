@@ -3,7 +3,9 @@
 // starts once per process.
 #include "child/child_flash_thumbnail.h"
 #include "child/main_form.h"
+#include "content/script_engine.h"
 #include "platform/interpreter_module_path.h"
+#include "platform/nest_error.h"
 #include "platform/reg_store.h"
 #include "profiles/users.h"
 #include "support/test_support.h"
@@ -46,6 +48,19 @@ void MainFormNoScriptsTest::mainWindowOpensWithoutTheSearchModules() {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTRY_COMPARE(window->CountChildTiles(), 1);
+
+    // The window has not started the interpreter; the first search starts it and says why it cannot run.
+    QVERIFY(!TScriptEngine::Running());
+    QVERIFY(TScriptEngine::StartPending());
+    QString failure;
+    try {
+        window->PE.RunAndRead({QStringLiteral("import gdata.youtube.service")});
+    } catch (const ENestError& e) {
+        failure = e.Message();
+    }
+    QVERIFY2(failure.startsWith(QStringLiteral("ModuleNotFoundError: No module named 'gdata'")),
+             qPrintable(failure));
+    QVERIFY(TScriptEngine::Running());
 }
 
 QTEST_MAIN(MainFormNoScriptsTest)
