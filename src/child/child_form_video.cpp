@@ -80,6 +80,7 @@ TfrmChildFormVideos::TfrmChildFormVideos(QWidget* parent)
     timAuoPlay = new QTimer(this);
     timAuoPlay->setObjectName(QStringLiteral("timAuoPlay"));
     timAuoPlay->setInterval(1000);
+    timAuoPlay->setTimerType(Qt::PreciseTimer); // it counts idle seconds
     connect(timAuoPlay, &QTimer::timeout, this, &TfrmChildFormVideos::AutoPlayTick);
     Layout();
 }

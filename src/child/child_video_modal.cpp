@@ -72,6 +72,7 @@ TfrmChildVideoModal::TfrmChildVideoModal(QWidget* owner) : TNestBaseForm(owner) 
     TimerCloseModal = new QTimer(this);
     TimerCloseModal->setObjectName(QStringLiteral("TimerCloseModal"));
     TimerCloseModal->setInterval(1000);
+    TimerCloseModal->setTimerType(Qt::PreciseTimer); // it counts the seconds the child sees
     connect(TimerCloseModal, &QTimer::timeout, this, &TfrmChildVideoModal::Tick);
     LayoutPlayer();
     ApplyColours();

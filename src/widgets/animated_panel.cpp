@@ -13,6 +13,7 @@ TAnimatedPanel::TAnimatedPanel(QWidget* parent) : QFrame(parent) {
     connect(FAnimationTimer, &QTimer::timeout, this, &TAnimatedPanel::AnimationTick);
     FIdleTimer = new QTimer(this);
     FIdleTimer->setInterval(1000);
+    FIdleTimer->setTimerType(Qt::PreciseTimer); // it counts idle seconds
     connect(FIdleTimer, &QTimer::timeout, this, &TAnimatedPanel::IdleTick);
     FLastMousePos = PointerPosition();
     if (parent)

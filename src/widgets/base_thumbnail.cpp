@@ -54,6 +54,7 @@ TBaseThumbNail::TBaseThumbNail(QWidget* owner) : QFrame(owner) {
     timHover = new QTimer(this);
     timHover->setObjectName(QStringLiteral("timHover"));
     timHover->setInterval(1000);
+    timHover->setTimerType(Qt::PreciseTimer); // it counts the seconds the pointer rests
     connect(timHover, &QTimer::timeout, this, [this] { HoverTick(timHover); });
 
     AdoptPart(this);

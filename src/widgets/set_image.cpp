@@ -9,6 +9,7 @@ TSetImage::TSetImage(QWidget* parent) : QLabel(parent) {
     FClickTimer = new QTimer(this);
     FClickTimer->setObjectName(QStringLiteral("timClick"));
     FClickTimer->setInterval(100);
+    FClickTimer->setTimerType(Qt::PreciseTimer); // a coarse timer may click up to 5% early
     connect(FClickTimer, &QTimer::timeout, this, &TSetImage::clicked);
 }
 
