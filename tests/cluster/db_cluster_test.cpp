@@ -100,7 +100,9 @@ TEST(DbCluster, ProcedureChecksPassOnEveryNode) {
 
 // Twenty families report the same ten new urls at the same moment, spread over the three nodes, one kind of
 // report each. Every url ends as one row, and its counts are exactly the reports that succeeded; a report
-// may only fail with a conflict (error 1213, after the server's and the connection's repeats).
+// may only fail with a conflict: error 1213 after the server's and the connection's repeats, or, on a
+// cluster slowed down enough (seen once in the sanitizer run, after a 50 s wait), error 1205, the wait for
+// another report's row lock running out. The procedure rolls either back whole.
 TEST(DbCluster, TwentyClientsReportingTheSameTenNewUrlsThroughDifferentNodes) {
     TTestCluster& cluster = SharedCluster();
     constexpr int Clients = 20;
@@ -140,7 +142,9 @@ TEST(DbCluster, TwentyClientsReportingTheSameTenNewUrlsThroughDifferentNodes) {
     int succeeded = 0;
     for (const TClient& c : clients) {
         for (const std::string& error : c.Errors) {
-            EXPECT_NE(error.find("Deadlock"), std::string::npos) << error;
+            EXPECT_TRUE(error.find("Deadlock") != std::string::npos ||
+                        error.find("Lock wait timeout exceeded") != std::string::npos)
+                << error;
             ++conflicts;
         }
         for (int n : c.Succeeded)
